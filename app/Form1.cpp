@@ -1,0 +1,380 @@
+#include "Form1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "Appearance.h"
+#include "BuiltInSettings.h"
+#include "Form2.h"
+#include "HelpFile.h"
+#include "LEDMeter.h"
+#include "NumberText.h"
+#include "ProgramState.h"
+#include "Twips.h"
+#include "frmSplash.h"
+#include "console/UnitConsole.h"
+#include "help/HelpLauncher.h"
+#include "ports/Form3.h"
+#include "serial/Sio.h"
+#include "serial/UnitProtocol.h"
+
+namespace {
+
+QPointer<Form1> loadedForm1;
+
+template <typename Widget>
+Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(twipsRect(left, top, width, height));
+    return widget;
+}
+
+// A field's label, which also names the field for screen readers.
+QLabel *fieldLabel(QWidget *parent, const QString &text, QWidget *buddy)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(text);
+    return label;
+}
+
+// A text box the program writes and the user may type into without effect.
+QLineEdit *displayBox(QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setAccessibleDescription(QStringLiteral("Written by the program"));
+    return box;
+}
+
+void paintButtonFace(QLineEdit *box)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    box->setPalette(palette);
+    box->setFrame(false);
+}
+
+} // namespace
+
+Form1 *Form1::instance()
+{
+    return loadedForm1;
+}
+
+Form1 *Form1::load()
+{
+    auto *form = new Form1;
+    loadedForm1 = form;
+    form->Form_Load();
+    return form;
+}
+
+void Form1::showMainWindow()
+{
+    Form1 *form = instance() ? instance() : load();
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+Form1::Form1()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kovanstrel 95+ Tarrowin Config"));
+    setWindowIcon(QIcon(QStringLiteral(":/ombrel/ombrel.svg")));
+    setFont(sansFont(DefaultPointSize));
+
+    buildControls();
+    buildMenus();
+    setFocusOrder();
+
+    m_console = new UnitConsole(*this, Form1Variables, this);
+    connect(Command1, &QPushButton::clicked, m_console, &UnitConsole::Command1_Click);
+    connect(Command3, &QPushButton::clicked, m_console, &UnitConsole::Command3_Click);
+    connect(Command4, &QPushButton::clicked, m_console, &UnitConsole::Command4_Click);
+    connect(Command5, &QPushButton::clicked, m_console, &UnitConsole::Command5_Click);
+    connect(Command6, &QPushButton::clicked, m_console, &UnitConsole::Command6_Click);
+
+    // The client area under the menu bar is 9015 x 3330 twips, its top left at 1875, 1080.
+    const int menuHeight = menuBar()->sizeHint().height();
+    setGeometry(twips(1875), twips(1080), twips(9015), twips(3330) + menuHeight);
+    CalbNo->setFocus();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    Frame1 = place(new QGroupBox(QStringLiteral("Set Up Remote Unit"), client), "Frame1", 360, 120,
+                   3015, 2775);
+    CalbNo = place(new QLineEdit(Frame1), "CalbNo", 240, 360, 855, 285);
+    Label1 = place(fieldLabel(Frame1, QStringLiteral("Calibration Variable"), CalbNo),
+                   "Label1", 1245, 390, 1575, 255);
+    LockDelay = place(new QLineEdit(Frame1), "LockDelay", 240, 720, 855, 285);
+    Label2 = place(fieldLabel(Frame1, QStringLiteral("Lock Signal on Delay"), LockDelay),
+                   "Label2", 1245, 735, 1695, 255);
+    LockSpeed = place(new QLineEdit(Frame1), "LockSpeed", 240, 1080, 855, 285);
+    Label3 = place(fieldLabel(Frame1, QStringLiteral("Lock at Speed"), LockSpeed),
+                   "Label3", 1245, 1110, 1335, 255);
+    Alarm1 = place(new QLineEdit(Frame1), "Alarm1", 240, 1440, 855, 285);
+    Label4 = place(fieldLabel(Frame1, QStringLiteral("Overspeed Alarm 1"), Alarm1),
+                   "Label4", 1245, 1485, 1695, 255);
+    Alarm2 = place(new QLineEdit(Frame1), "Alarm2", 240, 1800, 855, 285);
+    Label5 = place(fieldLabel(Frame1, QStringLiteral("Overspeed Alarm 2"), Alarm2),
+                   "Label5", 1230, 1830, 1455, 255);
+    // The box is only as wide as its check mark, so its caption never shows.
+    LockStopGo = place(new QCheckBox(QStringLiteral("Check1"), Frame1), "LockStopGo", 240, 2280,
+                       255, 255);
+    Label6 = place(fieldLabel(Frame1, QStringLiteral("Re Lock after Stop"), LockStopGo),
+                   "Label6", 495, 2310, 1815, 255);
+
+    Frame2 = place(new QGroupBox(QStringLiteral("Info"), client), "Frame2", 3600, 120, 2415, 2775);
+    Speeds = place(displayBox(Frame2), "Speeds", 120, 240, 2175, 615);
+    Speeds->setText(QStringLiteral("0 mph"));
+    Label7 = place(fieldLabel(Frame2, QStringLiteral("Speed"), Speeds), "Label7", 120,
+                   885, 2175, 255);
+    LEDMeter1 = place(new LEDMETERLib::LEDMeter(Frame2), "LEDMeter1", 150, 1125, 2160, 360);
+    Frequency = place(displayBox(Frame2), "Frequency", 120, 1695, 2175, 615);
+    Frequency->setText(QStringLiteral("0 Hz"));
+    Label8 = place(fieldLabel(Frame2, QStringLiteral("OMBREL Frequency"), Frequency),
+                   "Label8", 180, 2355, 2175, 255);
+    for (QLineEdit *display : {Speeds, Frequency}) {
+        display->setFont(sansFont(24, true));
+        QPalette palette = display->palette();
+        palette.setColor(QPalette::Text, SpeedTextColour);
+        display->setPalette(palette);
+    }
+
+    Frame3 = place(new QGroupBox(QStringLiteral("Control"), client), "Frame3", 6240, 120, 2535,
+                   2775);
+    Command1 = place(new QPushButton(QStringLiteral(" Set Up Remote"), Frame3), "Command1", 120,
+                     240, 1095, 495);
+    Command5 = place(new QPushButton(QStringLiteral("Get Speed"), Frame3), "Command5", 1320, 240,
+                     1095, 495);
+    Command3 = place(new QPushButton(QStringLiteral("      Get Parameters"), Frame3), "Command3",
+                     120, 840, 1095, 495);
+    Command6 =
+        place(new QPushButton(QStringLiteral("Reset"), Frame3), "Command6", 1320, 840, 1095, 495);
+    Command4 = place(new QPushButton(QStringLiteral("     Send Parameters"), Frame3), "Command4",
+                     120, 1440, 1095, 495);
+    for (QPushButton *button : {Command1, Command5, Command3, Command6, Command4})
+        button->setAccessibleName(button->text().trimmed());
+
+    Status = place(displayBox(client), "Status", 345, 3045, 3405, 300);
+    Status->setAccessibleName(QStringLiteral("Status"));
+    Status->setFont(sansFont(9.75));
+    paintButtonFace(Status);
+
+    Label11 = place(new QLabel(BuiltInSettings::SupportSiteHost, client), "Label11", 4035, 3045,
+                    2055, 255);
+    Label11->setFont(sansFont(9.75));
+    Label11->setCursor(Qt::PointingHandCursor);
+    Label11->setToolTip(QStringLiteral("Open the help browser"));
+    QPalette shadowText = Label11->palette();
+    shadowText.setColor(QPalette::WindowText, shadowText.color(QPalette::Dark));
+    Label11->setPalette(shadowText);
+    Label11->installEventFilter(this);
+
+    RTC = place(displayBox(client), "RTC", 6255, 3075, 1335, 195);
+    RTC->setAccessibleName(QStringLiteral("Time and date"));
+    paintButtonFace(RTC);
+    QPalette clockText = RTC->palette();
+    clockText.setColor(QPalette::Text, clockText.color(QPalette::Dark));
+    RTC->setPalette(clockText);
+}
+
+void Form1::buildMenus()
+{
+    QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
+    QAction *comPorts = options->addAction(QStringLiteral("&Com Ports"));
+    comPorts->setObjectName(QStringLiteral("ComPorts"));
+    connect(comPorts, &QAction::triggered, this, &Form1::ComPorts_Click);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction *contents = help->addAction(QStringLiteral("&Contents"));
+    contents->setObjectName(QStringLiteral("Contents"));
+    connect(contents, &QAction::triggered, this, &Form1::Contents_Click);
+    QAction *support = help->addAction(QStringLiteral("&Support online"));
+    support->setObjectName(QStringLiteral("Supportonline"));
+    connect(support, &QAction::triggered, this, &Form1::Supportonline_Click);
+    QAction *about = help->addAction(QStringLiteral("&About"));
+    about->setObjectName(QStringLiteral("About"));
+    connect(about, &QAction::triggered, this, &Form1::About_Click);
+}
+
+void Form1::setFocusOrder()
+{
+    const QList<QWidget *> order = {CalbNo,   LockDelay, LockSpeed, Alarm1, Alarm2, LockStopGo,
+                                    Speeds,   Frequency, RTC,       LEDMeter1, Status, Command3,
+                                    Command4, Command1,  Command5,  Command6};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::Form_Load()
+{
+    hide();
+    frmSplash::showSplash();
+
+    PortIndex = 0;
+    PortNumber = 1;
+    const qint32 opened = OpenUnitPort(PortIndex);
+    showStatus((opened >= 0 ? QStringLiteral("Port Open ") : QStringLiteral("Could not open Port ")) +
+               DecimalText(PortIndex + 1));
+    SioRxClear(PortIndex);
+
+    Form1Variables.TransferStep = 0;
+    Form1Variables.AwaitingReply = False16;
+    Form1Variables.LastSpeed = 0;
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    SioDone(PortIndex);
+    event->accept();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Label11 && event->type() == QEvent::MouseButtonRelease) {
+        Label11_Click();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::ComPorts_Click()
+{
+    showStatus(QString());
+    Form3::showWindow();
+}
+
+void Form1::Contents_Click()
+{
+    HelpAddress = helpFileLocation();
+    showHelpBrowser();
+}
+
+void Form1::Supportonline_Click()
+{
+    HelpAddress = BuiltInSettings::SupportSiteHome;
+    showHelpBrowser();
+}
+
+void Form1::About_Click()
+{
+    Form2::showWindow();
+}
+
+void Form1::Label11_Click()
+{
+    showHelpBrowser();
+}
+
+QLineEdit *Form1::settingField(int position) const
+{
+    switch (position) {
+    case UnitProtocol::CalibrationVariable:
+        return CalbNo;
+    case UnitProtocol::LockSignalDelay:
+        return LockDelay;
+    case UnitProtocol::OverspeedAlarm1:
+        return Alarm1;
+    case UnitProtocol::OverspeedAlarm2:
+        return Alarm2;
+    case UnitProtocol::LockAtSpeed:
+        return LockSpeed;
+    default:
+        return nullptr;
+    }
+}
+
+void Form1::showStatus(const QString &text)
+{
+    Status->setText(text);
+}
+
+void Form1::showSpeed(const QString &text)
+{
+    Speeds->setText(text);
+}
+
+void Form1::showFrequency(const QString &text)
+{
+    Frequency->setText(text);
+}
+
+void Form1::showClock(const QString &text)
+{
+    RTC->setText(text);
+}
+
+void Form1::clearMeter()
+{
+    LEDMeter1->clear();
+}
+
+void Form1::showMeterLevel(qint16 level)
+{
+    LEDMeter1->showLevel(level);
+}
+
+void Form1::applyControlStates(const ControlStates &states)
+{
+    Command1->setEnabled(states.setUpRemote);
+    Command5->setEnabled(states.getSpeed);
+    Command3->setEnabled(states.getParameters);
+    Command4->setEnabled(states.sendParameters);
+    Command6->setEnabled(states.reset);
+    Speeds->setVisible(states.speedDisplays);
+    Frequency->setVisible(states.speedDisplays);
+    LEDMeter1->setVisible(states.speedDisplays);
+}
+
+QString Form1::settingText(int position) const
+{
+    QLineEdit *field = settingField(position);
+    return field ? field->text() : QString();
+}
+
+void Form1::showSettingText(int position, const QString &text)
+{
+    if (QLineEdit *field = settingField(position))
+        field->setText(text);
+}
+
+bool Form1::reLockAfterStop() const
+{
+    return LockStopGo->isChecked();
+}
+
+void Form1::setReLockAfterStop(bool checked)
+{
+    LockStopGo->setChecked(checked);
+}
+
+void Form1::selectSetting(int position)
+{
+    if (QLineEdit *field = settingField(position)) {
+        field->setFocus();
+        field->selectAll();
+    }
+}
+
+void Form1::showMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, BuiltInSettings::ProgramName, text, QMessageBox::Ok, this);
+    box.exec();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "console/ConsoleView.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class UnitConsole;
+namespace LEDMETERLib {
+class LEDMeter;
+}
+
+// The main window: the unit's six settings, the live speed displays, the command buttons,
+// the status and clock lines, and the menus. Closing it closes the unit's port; showing it
+// again after that builds it afresh and runs its load sequence once more.
+class Form1 : public QMainWindow, public ConsoleView
+{
+    Q_OBJECT
+
+public:
+    // The main window if it is loaded, else nullptr.
+    static Form1 *instance();
+    // Shows the main window, loading it first (splash, port and all) when it is not loaded.
+    static void showMainWindow();
+    // Loads the main window: it stays hidden behind the splash until the splash is dismissed.
+    static Form1 *load();
+
+    ~Form1() override;
+
+    UnitConsole &console() { return *m_console; }
+
+    // ConsoleView
+    void showStatus(const QString &text) override;
+    void showSpeed(const QString &text) override;
+    void showFrequency(const QString &text) override;
+    void showClock(const QString &text) override;
+    void clearMeter() override;
+    void showMeterLevel(qint16 level) override;
+    void applyControlStates(const ControlStates &states) override;
+    QString settingText(int position) const override;
+    void showSettingText(int position, const QString &text) override;
+    bool reLockAfterStop() const override;
+    void setReLockAfterStop(bool checked) override;
+    void selectSetting(int position) override;
+    void showMessage(const QString &text) override;
+
+    // Set Up Remote Unit
+    QGroupBox *Frame1;
+    QLineEdit *CalbNo;
+    QLabel *Label1;
+    QLineEdit *LockDelay;
+    QLabel *Label2;
+    QLineEdit *LockSpeed;
+    QLabel *Label3;
+    QLineEdit *Alarm1;
+    QLabel *Label4;
+    QLineEdit *Alarm2;
+    QLabel *Label5;
+    QCheckBox *LockStopGo;
+    QLabel *Label6;
+    // Info
+    QGroupBox *Frame2;
+    QLineEdit *Speeds;
+    QLabel *Label7;
+    LEDMETERLib::LEDMeter *LEDMeter1;
+    QLineEdit *Frequency;
+    QLabel *Label8;
+    // Control
+    QGroupBox *Frame3;
+    QPushButton *Command1; // Set Up Remote
+    QPushButton *Command5; // Get Speed
+    QPushButton *Command3; // Get Parameters
+    QPushButton *Command6; // Reset
+    QPushButton *Command4; // Send Parameters
+    // Under the frames
+    QLineEdit *Status;
+    QLabel *Label11; // the support site's host name; a click opens the help browser
+    QLineEdit *RTC;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Form1();
+    void buildControls();
+    void buildMenus();
+    void setFocusOrder();
+    void Form_Load();
+
+    // Menu items and the address label.
+    void ComPorts_Click();
+    void Contents_Click();
+    void Supportonline_Click();
+    void About_Click();
+    void Label11_Click();
+
+    QLineEdit *settingField(int position) const;
+
+    UnitConsole *m_console = nullptr;
+};

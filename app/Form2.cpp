@@ -1,0 +1,5 @@
+#include "Form2.h"
+
+void Form2::showWindow()
+{
+}

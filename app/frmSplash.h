@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+
+// The splash window that stands in front while the program starts. A click on its frame's free
+// area, or any key that types a character, shows the main window and closes the splash.
+class frmSplash : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static frmSplash *showSplash();
+    static frmSplash *instance();
+
+    QFrame *Frame1;
+    QLabel *Image1;
+    QLabel *lblCompanyProduct;
+    QLabel *lblProductName;
+    QLabel *Label1;
+    QLabel *lblVersion;
+    QLabel *lblCompany;
+    QLabel *lblCopyright;
+
+    void dismiss();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    frmSplash();
+};

@@ -1,0 +1,18 @@
+#include <QApplication>
+
+#include "BuiltInSettings.h"
+#include "Form1.h"
+#include "serial/Sio.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(BuiltInSettings::ProgramName);
+    QApplication::setApplicationVersion(QStringLiteral(OMBREL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("ombrel"));
+
+    Form1::load();
+    const int status = app.exec();
+    SioCloseAll();
+    return status;
+}

@@ -1,0 +1,113 @@
+// Get Parameters and Send Parameters: the six settings, one byte per timer tick.
+
+#include "UnitConsole.h"
+
+#include "SettingValidation.h"
+#include "app/NumberText.h"
+#include "app/ProgramState.h"
+#include "serial/Sio.h"
+
+using namespace UnitProtocol;
+
+namespace {
+
+constexpr ParameterPosition NumberFields[] = {CalibrationVariable, LockSignalDelay,
+                                              OverspeedAlarm1, OverspeedAlarm2, LockAtSpeed};
+
+} // namespace
+
+void UnitConsole::Command3_Click()
+{
+    Timer1.setInterval(0);
+    m_view.showClock(QString());
+    m_vars.TransferStep = 0; // a download always starts with the first setting
+    m_settingsReceived = 0;
+    setMode(ConsoleMode::Downloading);
+    SioRxClear(PortIndex);
+    const qint32 sent = SioPutc(PortIndex, ReadParameters);
+    m_view.showStatus(DecimalText(sent));
+    Timer3.setInterval(DownloadTickMs);
+}
+
+void UnitConsole::Timer3_Timer()
+{
+    const int position = m_vars.TransferStep;
+    if (position < 0 || position >= ParameterCount)
+        return;
+
+    m_view.showStatus(QStringLiteral("Downloading from remote"));
+    const qint32 byte = SioGetc(PortIndex);
+    if (byte >= 0)
+        ++m_settingsReceived;
+
+    if (position == ReLockAfterStop) {
+        if (byte >= 0)
+            m_view.setReLockAfterStop(byte >= 1);
+    } else {
+        // A setting that did not arrive leaves its field empty rather than showing a stale value.
+        m_view.showSettingText(position, byte >= 0 ? DecimalText(byte) : QString());
+    }
+
+    if (position < LockAtSpeed) {
+        SioPutc(PortIndex, Poll); // acknowledges the setting just taken
+        ++m_vars.TransferStep;
+        return;
+    }
+
+    m_vars.TransferStep = 0;
+    Timer3.setInterval(0);
+    setMode(ConsoleMode::Connected);
+    if (m_settingsReceived == ParameterCount)
+        m_view.showStatus(QStringLiteral("Parameters downloaded"));
+    else
+        m_view.showStatus(QStringLiteral("Download incomplete, %1 of %2 received")
+                              .arg(m_settingsReceived)
+                              .arg(ParameterCount));
+}
+
+void UnitConsole::Command4_Click()
+{
+    // Every field is checked before the first byte goes out: a unit must never get half a frame
+    // or a setting outside 0 to 255.
+    UnitParameters values{};
+    for (const ParameterPosition position : NumberFields) {
+        const SettingCheck check = checkSetting(m_view.settingText(position));
+        if (check.verdict != SettingCheck::Valid) {
+            m_view.showMessage(settingMessage(check.verdict));
+            m_view.showStatus(QStringLiteral("Error, enter 0 to 255"));
+            m_view.selectSetting(position);
+            return;
+        }
+        values[position] = static_cast<quint8>(check.value);
+    }
+    values[ReLockAfterStop] = m_view.reLockAfterStop() ? 1 : 0;
+    m_upload = values; // later edits of the fields do not change this upload
+
+    Timer1.setInterval(0);
+    m_view.showClock(QString());
+    m_vars.TransferStep = 0; // an upload always starts with the first setting
+    setMode(ConsoleMode::Uploading);
+    SioRxClear(PortIndex);
+    const qint32 sent = SioPutc(PortIndex, WriteParameters);
+    m_view.showStatus(DecimalText(sent));
+    Timer4.setInterval(UploadTickMs);
+}
+
+void UnitConsole::Timer4_Timer()
+{
+    const int position = m_vars.TransferStep;
+    if (position < 0 || position >= ParameterCount)
+        return;
+
+    m_view.showStatus(QStringLiteral("Uploading to remote"));
+    SioPutc(PortIndex, m_upload[position]);
+    if (position < LockAtSpeed) {
+        ++m_vars.TransferStep;
+        return;
+    }
+
+    m_vars.TransferStep = 0;
+    setMode(ConsoleMode::Connected);
+    m_view.showStatus(QStringLiteral("Parameters sent"));
+    Timer4.setInterval(0);
+}

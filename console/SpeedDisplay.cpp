@@ -1,0 +1,48 @@
+// Get Speed and the once-a-second speed tick.
+
+#include "UnitConsole.h"
+
+#include "app/NumberText.h"
+#include "app/ProgramState.h"
+#include "serial/Sio.h"
+
+using namespace UnitProtocol;
+
+namespace {
+
+constexpr double HertzPerMph = 2.2; // the speed sensor's frequency per mph
+constexpr double MphPerLevel = 1.4; // one meter level per 1.4 mph: 255 mph is level 182
+
+} // namespace
+
+QString clockText(const QDateTime &now, const QLocale &locale)
+{
+    return locale.toString(now.time(), QLocale::LongFormat) + QStringLiteral("  ") +
+           locale.toString(now.date(), QLocale::ShortFormat);
+}
+
+void UnitConsole::Command5_Click()
+{
+    const qint32 cleared = SioRxClear(PortIndex);
+    m_view.showStatus(QStringLiteral("Receiving speed data ") + DecimalText(cleared));
+    Timer1.setInterval(SpeedTickMs);
+}
+
+void UnitConsole::Timer1_Timer()
+{
+    m_view.showClock(clockText(currentTime()));
+    m_vars.SpeedReading = static_cast<qint16>(SioGetc(PortIndex));
+    if (m_vars.SpeedReading >= 0) {
+        m_vars.LastSpeed = m_vars.SpeedReading;
+        m_view.showSpeed(DecimalText(m_vars.LastSpeed) + QStringLiteral(" mph"));
+    }
+    showSpeedDerivedValues();
+}
+
+void UnitConsole::showSpeedDerivedValues()
+{
+    const double frequency = Floor(m_vars.LastSpeed * HertzPerMph);
+    m_view.showFrequency(DecimalText(static_cast<qint64>(frequency)) + QStringLiteral(" Hz"));
+    m_view.clearMeter();
+    m_view.showMeterLevel(RoundHalfEven16(m_vars.LastSpeed / MphPerLevel));
+}

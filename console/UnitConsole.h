@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+
+#include "ConsoleVariables.h"
+#include "ConsoleView.h"
+#include "IntervalTimer.h"
+#include "serial/UnitProtocol.h"
+
+// The main window's commands and the timer-driven exchanges with the unit: connecting,
+// resetting, reading and writing the six settings, and the live speed display.
+//
+// Each handler performs one step and never waits on the line. The window owns one console;
+// the variables it works on outlive the window (see ProgramState.h).
+class UnitConsole : public QObject
+{
+    Q_OBJECT
+
+public:
+    UnitConsole(ConsoleView &view, ConsoleVariables &variables, QObject *parent = nullptr);
+
+    // Buttons.
+    void Command1_Click(); // Set Up Remote
+    void Command3_Click(); // Get Parameters
+    void Command4_Click(); // Send Parameters
+    void Command5_Click(); // Get Speed
+    void Command6_Click(); // Reset
+
+    // Timer ticks.
+    void Timer1_Timer(); // speed, every second
+    void Timer2_Timer(); // connection set-up, every 200 ms
+    void Timer3_Timer(); // parameter download, every 200 ms
+    void Timer4_Timer(); // parameter upload, every 125 ms
+
+    ConsoleMode mode() const { return m_mode; }
+    const ConsoleVariables &variables() const { return m_vars; }
+
+    // The clock shown in RTC; tests replace it.
+    std::function<QDateTime()> currentTime = [] { return QDateTime::currentDateTime(); };
+
+    IntervalTimer Timer1; // speed display
+    IntervalTimer Timer2; // connection set-up
+    IntervalTimer Timer3; // parameter download
+    IntervalTimer Timer4; // parameter upload
+
+    static constexpr int MaxConnectAttempts = 50;
+
+private:
+    void setMode(ConsoleMode mode);
+    void stopAllTimers();
+    void showSpeedDerivedValues();
+
+    ConsoleView &m_view;
+    ConsoleVariables &m_vars;
+    ConsoleMode m_mode = ConsoleMode::Idle;
+    UnitProtocol::UnitParameters m_upload{}; // the settings taken at the Send Parameters click
+    int m_settingsReceived = 0;              // bytes that arrived during the current download
+};
+
+// The clock line: the locale's long time, two blanks, the locale's short date.
+QString clockText(const QDateTime &now, const QLocale &locale = QLocale());

@@ -1,0 +1,5 @@
+#include "HelpLauncher.h"
+
+void showHelpBrowser()
+{
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Shows the help browser window on HelpAddress, loading it first when it is not loaded.
+void showHelpBrowser();

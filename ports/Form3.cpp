@@ -1,0 +1,5 @@
+#include "Form3.h"
+
+void Form3::showWindow()
+{
+}

@@ -1,0 +1,94 @@
+#include "MemorySerialDevice.h"
+
+#include "Sio.h"
+
+void MemoryLine::receive(const QByteArray &bytes)
+{
+    if (!open)
+        return;
+    incoming.append(bytes);
+    if (device)
+        device->notifyReceived();
+}
+
+void MemoryLine::pull()
+{
+    present = false;
+    if (open && device) {
+        open = false;
+        ++closes;
+        device->notifyLost();
+    }
+}
+
+MemorySerialDevice::MemorySerialDevice(MemoryLine &line, QObject *parent)
+    : SerialDevice(parent), m_line(line)
+{
+    m_line.device = this;
+}
+
+MemorySerialDevice::~MemorySerialDevice()
+{
+    if (m_line.device == this)
+        m_line.device = nullptr;
+}
+
+qint32 MemorySerialDevice::open()
+{
+    if (!m_line.present)
+        return SioNoDevice;
+    if (m_line.open)
+        return SioAccessDenied;
+    m_line.open = true;
+    m_line.incoming.clear();
+    ++m_line.opens;
+    return SioOk;
+}
+
+qint32 MemorySerialDevice::configure(qint32, qint32, qint32, qint32)
+{
+    return SioOk;
+}
+
+qint32 MemorySerialDevice::write(quint8 byte)
+{
+    m_line.sent.append(static_cast<char>(byte));
+    return SioOk;
+}
+
+QByteArray MemorySerialDevice::takeReceived()
+{
+    return std::exchange(m_line.incoming, {});
+}
+
+void MemorySerialDevice::discardPendingInput()
+{
+    m_line.incoming.clear();
+}
+
+void MemorySerialDevice::close()
+{
+    if (m_line.open) {
+        m_line.open = false;
+        ++m_line.closes;
+    }
+}
+
+bool MemorySerialDevice::isOpen() const
+{
+    return m_line.open && m_line.device == this;
+}
+
+MemoryPorts::MemoryPorts()
+{
+    SioCloseAll();
+    setSerialDeviceFactory([this](qint32 port) -> std::unique_ptr<SerialDevice> {
+        return std::make_unique<MemorySerialDevice>(m_lines[port]);
+    });
+}
+
+MemoryPorts::~MemoryPorts()
+{
+    SioCloseAll();
+    resetSerialDeviceFactory();
+}

@@ -1,0 +1,100 @@
+#include "QtSerialDevice.h"
+
+#include "PortNames.h"
+#include "SioCodes.h"
+
+QtSerialDevice::QtSerialDevice(qint32 portIndex, QObject *parent) : SerialDevice(parent)
+{
+    m_port.setPortName(unitPortName(portIndex));
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialDevice::received);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialDevice::onError);
+}
+
+QtSerialDevice::~QtSerialDevice()
+{
+    m_port.close();
+}
+
+qint32 QtSerialDevice::open()
+{
+    if (m_port.open(QIODevice::ReadWrite)) {
+        m_port.setFlowControl(QSerialPort::NoFlowControl);
+        return SioOk;
+    }
+    switch (m_port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return SioNoDevice;
+    case QSerialPort::PermissionError:
+        return SioAccessDenied;
+    default:
+        return SioOpenFailed;
+    }
+}
+
+qint32 QtSerialDevice::configure(qint32 baud, qint32 parity, qint32 stopBits, qint32 dataBits)
+{
+    if (baud != -1 && (baud <= 0 || !m_port.setBaudRate(baud)))
+        return SioBadParameter;
+
+    if (parity != -1) {
+        static constexpr QSerialPort::Parity parities[] = {
+            QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity};
+        if (parity < 0 || parity > 2 || !m_port.setParity(parities[parity]))
+            return SioBadParameter;
+    }
+    if (stopBits != -1) {
+        static constexpr QSerialPort::StopBits stops[] = {
+            QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop};
+        if (stopBits < 0 || stopBits > 2 || !m_port.setStopBits(stops[stopBits]))
+            return SioBadParameter;
+    }
+    if (dataBits != -1) {
+        if (dataBits < 5 || dataBits > 8 ||
+            !m_port.setDataBits(static_cast<QSerialPort::DataBits>(dataBits)))
+            return SioBadParameter;
+    }
+    return SioOk;
+}
+
+qint32 QtSerialDevice::write(quint8 byte)
+{
+    const char c = static_cast<char>(byte);
+    return m_port.write(&c, 1) == 1 ? SioOk : SioWriteFailed;
+}
+
+QByteArray QtSerialDevice::takeReceived()
+{
+    return m_port.readAll();
+}
+
+void QtSerialDevice::discardPendingInput()
+{
+    m_port.clear(QSerialPort::Input);
+    m_port.readAll();
+}
+
+void QtSerialDevice::close()
+{
+    m_port.close();
+}
+
+bool QtSerialDevice::isOpen() const
+{
+    return m_port.isOpen();
+}
+
+void QtSerialDevice::onError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ResourceError:
+        if (m_port.isOpen()) {
+            m_port.close();
+            emit lost();
+        }
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "SerialDevice.h"
+
+#include <QSerialPort>
+
+// A real serial port through QSerialPort.
+//
+// When the device goes away (cable or USB adapter pulled, the other end of a pseudo-terminal
+// closed) QSerialPort reports a read, write or resource error and, unless the port is closed,
+// keeps reporting it in a tight loop. So any of those errors closes the port at once and the
+// device says it is lost; from then on the layer treats the port as not open.
+class QtSerialDevice : public SerialDevice
+{
+    Q_OBJECT
+
+public:
+    explicit QtSerialDevice(qint32 portIndex, QObject *parent = nullptr);
+    ~QtSerialDevice() override;
+
+    qint32 open() override;
+    qint32 configure(qint32 baud, qint32 parity, qint32 stopBits, qint32 dataBits) override;
+    qint32 write(quint8 byte) override;
+    QByteArray takeReceived() override;
+    void discardPendingInput() override;
+    void close() override;
+    bool isOpen() const override;
+
+private:
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort m_port;
+};

@@ -1,0 +1,182 @@
+#include "Sio.h"
+
+#include "QtSerialDevice.h"
+#include "SerialDevice.h"
+
+#include <map>
+
+namespace {
+
+// One port of the layer: its device while open, and the bytes received but not yet taken.
+struct Port
+{
+    std::unique_ptr<SerialDevice> device;
+    QByteArray received;
+    qsizetype capacity = 1024;
+
+    bool isOpen() const { return device && device->isOpen(); }
+
+    void drain()
+    {
+        const QByteArray incoming = device->takeReceived();
+        const qsizetype room = capacity - received.size();
+        if (room > 0)
+            received.append(incoming.left(room));
+    }
+};
+
+SerialDeviceFactory &deviceFactory()
+{
+    static SerialDeviceFactory factory;
+    return factory;
+}
+
+std::map<qint32, Port> &ports()
+{
+    static std::map<qint32, Port> all;
+    return all;
+}
+
+bool validIndex(qint32 port)
+{
+    return port >= 0 && port <= SioHighestPortIndex;
+}
+
+// The open port at this index, or nullptr. A port whose device went away counts as closed.
+Port *openPort(qint32 port)
+{
+    auto found = ports().find(port);
+    if (found == ports().end() || !found->second.isOpen())
+        return nullptr;
+    return &found->second;
+}
+
+qint32 closedCode(qint32 port)
+{
+    return validIndex(port) ? SioPortNotOpen : SioBadPortIndex;
+}
+
+std::unique_ptr<SerialDevice> makeDevice(qint32 port)
+{
+    if (deviceFactory())
+        return deviceFactory()(port);
+    return std::make_unique<QtSerialDevice>(port);
+}
+
+} // namespace
+
+qint32 SioReset(qint32 port, qint32 rxQueueSize, qint32 txQueueSize)
+{
+    if (!validIndex(port))
+        return SioBadPortIndex;
+    if (rxQueueSize <= 0 || txQueueSize <= 0)
+        return SioBadParameter;
+    SioDone(port);
+
+    Port &p = ports()[port];
+    p.received.clear();
+    p.capacity = rxQueueSize;
+    p.device = makeDevice(port);
+    if (!p.device)
+        return SioNoDevice;
+    const qint32 result = p.device->open();
+    if (result < 0) {
+        p.device.reset();
+        return result;
+    }
+    SerialDevice *device = p.device.get();
+    QObject::connect(device, &SerialDevice::received, device, [port] {
+        if (Port *open = openPort(port))
+            open->drain();
+    });
+    return SioOk;
+}
+
+qint32 SioBaud(qint32 port, qint32 baud)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return closedCode(port);
+    return p->device->configure(baud, -1, -1, -1);
+}
+
+qint32 SioParms(qint32 port, qint32 parity, qint32 stopBits, qint32 dataBits)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return closedCode(port);
+    return p->device->configure(-1, parity, stopBits, dataBits);
+}
+
+qint32 SioPutc(qint32 port, qint32 byte)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return closedCode(port);
+    if (byte < 0 || byte > 255)
+        return SioByteOutOfRange;
+    return p->device->write(static_cast<quint8>(byte));
+}
+
+qint32 SioGetc(qint32 port)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return closedCode(port);
+    p->drain();
+    if (p->received.isEmpty())
+        return SioNoData;
+    const auto byte = static_cast<quint8>(p->received.front());
+    p->received.remove(0, 1);
+    return byte;
+}
+
+qint32 SioRxClear(qint32 port)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return closedCode(port);
+    p->device->discardPendingInput();
+    p->received.clear();
+    return SioOk;
+}
+
+qint32 SioDone(qint32 port)
+{
+    if (!validIndex(port))
+        return SioBadPortIndex;
+    auto found = ports().find(port);
+    if (found == ports().end())
+        return SioPortNotOpen;
+    const bool wasOpen = found->second.isOpen();
+    if (found->second.device)
+        found->second.device->close();
+    ports().erase(found);
+    return wasOpen ? SioOk : SioPortNotOpen;
+}
+
+qint32 OpenUnitPort(qint16 portIndex)
+{
+    SioReset(portIndex, 1024, 1024);
+    SioBaud(portIndex, 9600);
+    return SioParms(portIndex, 0, 0, 8);
+}
+
+void setSerialDeviceFactory(SerialDeviceFactory factory)
+{
+    deviceFactory() = std::move(factory);
+}
+
+void resetSerialDeviceFactory()
+{
+    deviceFactory() = nullptr;
+}
+
+void SioCloseAll()
+{
+    for (auto &[index, port] : ports()) {
+        if (port.device)
+            port.device->close();
+    }
+    ports().clear();
+}

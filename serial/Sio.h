@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+#include "SioCodes.h"
+
+class SerialDevice;
+
+// The serial functions the program calls, by their library names. Every call names the port by
+// its zero-based index (index n is COM n+1), returns at once and never throws.
+//
+// Receive buffer: SioReset's first size caps the bytes waiting to be taken by SioGetc
+// (1024 for the unit's port). Bytes that arrive while the buffer is full are dropped, as a UART
+// drops them on overrun; the bytes already waiting keep their order.
+
+constexpr qint32 SioHighestPortIndex = 255; // COM256
+
+qint32 SioReset(qint32 port, qint32 rxQueueSize, qint32 txQueueSize); // (re)opens the port
+qint32 SioBaud(qint32 port, qint32 baud);
+// parity: 0 none, 1 odd, 2 even; stopBits: 0 one, 1 one and a half, 2 two; dataBits: 5 to 8.
+qint32 SioParms(qint32 port, qint32 parity, qint32 stopBits, qint32 dataBits);
+qint32 SioPutc(qint32 port, qint32 byte);
+qint32 SioGetc(qint32 port);
+qint32 SioRxClear(qint32 port);
+qint32 SioDone(qint32 port);
+
+// Opens the unit's port at 9600 baud, 8 data bits, no parity, one stop bit. Returns the result
+// of SioParms: 0 or more when the port is open, a negative code when it is not.
+qint32 OpenUnitPort(qint16 portIndex);
+
+// Where the layer gets its devices from. By default each index makes a QtSerialDevice on
+// the port's name (see PortNames.h); tests install a factory of in-memory devices.
+using SerialDeviceFactory = std::function<std::unique_ptr<SerialDevice>(qint32 port)>;
+void setSerialDeviceFactory(SerialDeviceFactory factory);
+void resetSerialDeviceFactory();
+
+// Closes every port and forgets them; for tests and orderly shutdown.
+void SioCloseAll();
