@@ -4,6 +4,10 @@
 #include "Form1.h"
 #include "serial/Sio.h"
 
+#ifdef OMBREL_TEST_HOOKS
+#include "TestHook.h"
+#endif
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -11,6 +15,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(OMBREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("ombrel"));
 
+#ifdef OMBREL_TEST_HOOKS
+    startTestHook();
+#endif
     Form1::load();
     const int status = app.exec();
     SioCloseAll();

@@ -1,0 +1,167 @@
+#include "TestHook.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "LEDMeter.h"
+#include "frmSplash.h"
+
+namespace {
+
+QWidget *topLevel(const QString &name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name)
+            return widget;
+    }
+    return nullptr;
+}
+
+QObject *findTarget(const QString &qualified)
+{
+    const QString windowName = qualified.section(u'.', 0, 0);
+    const QString childName = qualified.section(u'.', 1);
+    QWidget *window = topLevel(windowName);
+    if (!window || childName.isEmpty())
+        return window;
+    return window->findChild<QObject *>(childName);
+}
+
+QString bit(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString textOf(QObject *target)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(target))
+        return edit->text();
+    if (auto *label = qobject_cast<QLabel *>(target))
+        return label->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(target))
+        return button->text();
+    if (auto *widget = qobject_cast<QWidget *>(target))
+        return widget->windowTitle();
+    return QStringLiteral("error: no text");
+}
+
+QString answer(const QString &line)
+{
+    const QString command = line.section(u' ', 0, 0);
+    const QString argument = line.section(u' ', 1, 1);
+    const QString rest = line.section(u' ', 2);
+
+    if (command == u"modal" || command == u"accept") {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return command == u"modal" ? QString() : QStringLiteral("error: no message box");
+        if (command == u"modal")
+            return box->text();
+        QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+        return QStringLiteral("ok");
+    }
+    if (command == u"windows") {
+        QStringList names;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && !widget->objectName().isEmpty())
+                names << widget->objectName();
+        }
+        names.sort();
+        return names.join(u' ');
+    }
+    if (command == u"splash") {
+        if (frmSplash *splash = frmSplash::instance()) {
+            QTimer::singleShot(0, splash, [splash] { splash->dismiss(); });
+            return QStringLiteral("ok");
+        }
+        return QStringLiteral("error: no splash");
+    }
+    if (command == u"quit") {
+        QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
+        return QStringLiteral("ok");
+    }
+
+    QObject *target = findTarget(argument);
+    if (!target)
+        return QStringLiteral("error: no ") + argument;
+
+    if (command == u"click") {
+        auto *button = qobject_cast<QAbstractButton *>(target);
+        if (!button)
+            return QStringLiteral("error: not a button");
+        QTimer::singleShot(0, button, [button] { button->click(); });
+        return QStringLiteral("ok");
+    }
+    if (command == u"menu") {
+        auto *action = qobject_cast<QAction *>(target);
+        if (!action)
+            return QStringLiteral("error: not a menu item");
+        QTimer::singleShot(0, action, [action] { action->trigger(); });
+        return QStringLiteral("ok");
+    }
+    if (command == u"text")
+        return textOf(target);
+    if (command == u"settext") {
+        auto *edit = qobject_cast<QLineEdit *>(target);
+        if (!edit)
+            return QStringLiteral("error: not a text box");
+        edit->setText(rest);
+        return QStringLiteral("ok");
+    }
+    if (command == u"enabled" || command == u"visible") {
+        auto *widget = qobject_cast<QWidget *>(target);
+        if (!widget)
+            return QStringLiteral("error: not a control");
+        return bit(command == u"enabled" ? widget->isEnabled() : widget->isVisible());
+    }
+    if (command == u"checked") {
+        auto *box = qobject_cast<QCheckBox *>(target);
+        return box ? bit(box->isChecked()) : QStringLiteral("error: not a check box");
+    }
+    if (command == u"level") {
+        auto *meter = qobject_cast<LEDMETERLib::LEDMeter *>(target);
+        return meter ? QString::number(meter->level()) : QStringLiteral("error: not a meter");
+    }
+    return QStringLiteral("error: unknown command");
+}
+
+void serve(QLocalSocket *socket)
+{
+    while (socket->canReadLine()) {
+        const QString line = QString::fromUtf8(socket->readLine()).trimmed();
+        QString reply = answer(line);
+        reply.replace(u'\n', u' ');
+        socket->write(reply.toUtf8() + '\n');
+        socket->flush();
+    }
+}
+
+} // namespace
+
+void startTestHook()
+{
+    const QString name = qEnvironmentVariable("OMBREL_TEST_HOOK");
+    if (name.isEmpty())
+        return;
+    auto *server = new QLocalServer(qApp);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(name);
+    if (!server->listen(name)) {
+        qWarning("ombrel: test hook could not listen on %s", qPrintable(name));
+        return;
+    }
+    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+        while (QLocalSocket *socket = server->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] { serve(socket); });
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+}

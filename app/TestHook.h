@@ -1,0 +1,21 @@
+#pragma once
+
+// A remote control for end-to-end tests, built only with OMBREL_TEST_HOOKS. When the
+// environment variable OMBREL_TEST_HOOK names a local socket, the program listens on it (for
+// the current user only) and answers one line per command line:
+//
+//   click Window.Control       press a button (queued; answers at once)
+//   menu Window.Action         trigger a menu item (queued)
+//   text Window.Control        the text of a line edit, label or button, or a window's title
+//   settext Window.Control T   put text T into a line edit (as if typed)
+//   enabled|visible|checked Window.Control    1 or 0
+//   level Window.Control       the level an LED meter shows
+//   modal                      the text of the open modal message box, or nothing
+//   accept                     press OK in the open modal message box
+//   windows                    the object names of the visible top-level windows
+//   splash                     dismiss the splash window
+//   quit                       close every window
+//
+// Window is a top-level window's object name (Form1, Form3, frmSplash, Form2, frmBrowser).
+// Unknown names answer "error: ...".
+void startTestHook();
