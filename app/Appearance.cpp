@@ -1,19 +1,32 @@
 #include "Appearance.h"
 
-QFont sansFont(double pointSize, bool bold)
+namespace {
+
+QFont font(const QStringList &families, double pointSize, bool bold)
 {
-    QFont font(QStringLiteral("Sans Serif"));
+    QFont font;
+    font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
 }
 
+} // namespace
+
+QFont sansFont(double pointSize, bool bold)
+{
+    // The layouts were made for a narrow face; the wide default sans-serif faces of Linux
+    // desktops would clip the labels, so the Arial-like faces come first.
+    return font({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                 QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                 QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")},
+                pointSize, bold);
+}
+
 QFont arialFont(double pointSize, bool bold)
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
+    return font({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                 QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")},
+                pointSize, bold);
 }

@@ -17,6 +17,7 @@
 #include "NumberText.h"
 #include "ProgramState.h"
 #include "Twips.h"
+#include "WrappingButton.h"
 #include "frmSplash.h"
 #include "console/UnitConsole.h"
 #include "help/HelpLauncher.h"
@@ -159,15 +160,15 @@ void Form1::buildControls()
 
     Frame3 = place(new QGroupBox(QStringLiteral("Control"), client), "Frame3", 6240, 120, 2535,
                    2775);
-    Command1 = place(new QPushButton(QStringLiteral(" Set Up Remote"), Frame3), "Command1", 120,
+    Command1 = place(new WrappingButton(QStringLiteral(" Set Up Remote"), Frame3), "Command1", 120,
                      240, 1095, 495);
-    Command5 = place(new QPushButton(QStringLiteral("Get Speed"), Frame3), "Command5", 1320, 240,
+    Command5 = place(new WrappingButton(QStringLiteral("Get Speed"), Frame3), "Command5", 1320, 240,
                      1095, 495);
-    Command3 = place(new QPushButton(QStringLiteral("      Get Parameters"), Frame3), "Command3",
+    Command3 = place(new WrappingButton(QStringLiteral("      Get Parameters"), Frame3), "Command3",
                      120, 840, 1095, 495);
     Command6 =
-        place(new QPushButton(QStringLiteral("Reset"), Frame3), "Command6", 1320, 840, 1095, 495);
-    Command4 = place(new QPushButton(QStringLiteral("     Send Parameters"), Frame3), "Command4",
+        place(new WrappingButton(QStringLiteral("Reset"), Frame3), "Command6", 1320, 840, 1095, 495);
+    Command4 = place(new WrappingButton(QStringLiteral("     Send Parameters"), Frame3), "Command4",
                      120, 1440, 1095, 495);
     for (QPushButton *button : {Command1, Command5, Command3, Command6, Command4})
         button->setAccessibleName(button->text().trimmed());

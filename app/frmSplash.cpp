@@ -38,7 +38,6 @@ QLabel *splashLabel(QWidget *parent, const char *name, const QString &text, cons
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(font);
-    label->setAutoFillBackground(true);
     return label;
 }
 
