@@ -1,0 +1,230 @@
+// Set Up Remote, its polling ticks and Reset, driven tick by tick on an in-memory line.
+
+#include <QtTest>
+
+#include "app/ProgramState.h"
+#include "console/UnitConsole.h"
+#include "serial/MemorySerialDevice.h"
+#include "serial/Sio.h"
+#include "support/RecordingView.h"
+
+using namespace UnitProtocol;
+
+class ConnectionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void controlStatesTable_data();
+    void controlStatesTable();
+    void pollsAndReadsAlternate();
+    void connectedOnFirstPollActsOnThirdTick();
+    void connectedTakenBySpeedTickIsLost();
+    void givesUpAfterFiftyPolls();
+    void secondSetUpAfterGiveUpReadsFirstAndGivesUpAgain();
+    void secondClickMidSetUpRestartsTheCount();
+    void resetSendsReleaseOnlyAfterOk();
+    void resetStopsATransfer();
+
+private:
+    void tick2(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            console->Timer2_Timer();
+    }
+    QByteArray &sent() { return ports->line(0).sent; }
+
+    std::unique_ptr<MemoryPorts> ports;
+    std::unique_ptr<RecordingView> view;
+    std::unique_ptr<UnitConsole> console;
+};
+
+void ConnectionTest::init()
+{
+    Form1Variables = {};
+    PortIndex = 0;
+    ports = std::make_unique<MemoryPorts>();
+    QCOMPARE(OpenUnitPort(0), 0);
+    view = std::make_unique<RecordingView>();
+    console = std::make_unique<UnitConsole>(*view, Form1Variables);
+}
+
+void ConnectionTest::cleanup()
+{
+    console.reset();
+    view.reset();
+    ports.reset();
+}
+
+void ConnectionTest::controlStatesTable_data()
+{
+    QTest::addColumn<ConsoleMode>("mode");
+    QTest::addColumn<QList<bool>>("expected"); // set up, speed, get, send, reset, displays
+
+    QTest::newRow("start-up") << ConsoleMode::Idle << QList<bool>{1, 1, 0, 0, 0, 1};
+    QTest::newRow("setting up") << ConsoleMode::SettingUp << QList<bool>{1, 0, 0, 0, 0, 0};
+    QTest::newRow("connected") << ConsoleMode::Connected << QList<bool>{0, 0, 1, 1, 1, 0};
+    QTest::newRow("downloading") << ConsoleMode::Downloading << QList<bool>{0, 0, 0, 0, 1, 0};
+    QTest::newRow("uploading") << ConsoleMode::Uploading << QList<bool>{0, 0, 0, 0, 1, 0};
+}
+
+void ConnectionTest::controlStatesTable()
+{
+    QFETCH(ConsoleMode, mode);
+    QFETCH(QList<bool>, expected);
+    const ControlStates s = controlStatesFor(mode);
+    QCOMPARE((QList<bool>{s.setUpRemote, s.getSpeed, s.getParameters, s.sendParameters, s.reset,
+                          s.speedDisplays}),
+             expected);
+}
+
+void ConnectionTest::pollsAndReadsAlternate()
+{
+    console->Command1_Click();
+    QCOMPARE(console->Timer2.interval(), 200);
+    QCOMPARE(view->states, controlStatesFor(ConsoleMode::SettingUp));
+
+    tick2();
+    QCOMPARE(sent(), QByteArray("1"));
+    QCOMPARE(view->status, QStringLiteral("Trying to connect"));
+    QCOMPARE(Form1Variables.AwaitingReply, True16);
+    QCOMPARE(Form1Variables.ConnectAttempts, 1);
+
+    ports->line(0).receive("x"); // not the answer
+    tick2();
+    QCOMPARE(sent(), QByteArray("1"));
+    QCOMPARE(Form1Variables.LastReply, 'x');
+    QCOMPARE(Form1Variables.AwaitingReply, False16);
+
+    tick2(); // nothing came: the next read takes the empty code
+    tick2();
+    QCOMPARE(sent(), QByteArray("11"));
+    QCOMPARE(Form1Variables.LastReply, SioNoData);
+    QCOMPARE(console->mode(), ConsoleMode::SettingUp);
+}
+
+void ConnectionTest::connectedOnFirstPollActsOnThirdTick()
+{
+    console->Command1_Click();
+    tick2();
+    ports->line(0).receive(QByteArray(1, char(Connected)));
+    tick2();
+    QCOMPARE(console->mode(), ConsoleMode::SettingUp);
+    tick2();
+
+    QCOMPARE(view->status, QStringLiteral("Connected "));
+    QCOMPARE(console->Timer2.interval(), 0);
+    QCOMPARE(console->Timer1.interval(), 1000); // speed ticks start, displays stay hidden
+    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Connected));
+    QVERIFY(!view->states.speedDisplays);
+    QCOMPARE(sent(), QByteArray("1"));
+}
+
+void ConnectionTest::connectedTakenBySpeedTickIsLost()
+{
+    console->Command5_Click(); // Get Speed first
+    console->Command1_Click();
+    QCOMPARE(console->Timer1.interval(), 1000); // the set-up leaves the speed ticks running
+    tick2();
+    ports->line(0).receive(QByteArray(1, char(Connected)));
+    console->Timer1_Timer(); // takes the 'C' as a speed
+    QCOMPARE(view->speed, QStringLiteral("67 mph"));
+    tick2(); // reads nothing
+    tick2(); // so it polls again
+    QCOMPARE(sent(), QByteArray("11"));
+    QCOMPARE(console->mode(), ConsoleMode::SettingUp);
+}
+
+void ConnectionTest::givesUpAfterFiftyPolls()
+{
+    console->Command1_Click();
+    tick2(98);
+    QCOMPARE(console->Timer2.interval(), 200);
+    QCOMPARE(view->status, QStringLiteral("Trying to connect"));
+    tick2(); // the 50th poll
+    QCOMPARE(sent(), QByteArray(50, '1'));
+    QCOMPARE(console->Timer2.interval(), 0);
+    QCOMPARE(view->status, QStringLiteral("Error connecting did you cycle power?"));
+    QCOMPARE(Form1Variables.AwaitingReply, True16);
+    QVERIFY(view->states.setUpRemote);
+    QVERIFY(!view->states.getSpeed);
+}
+
+void ConnectionTest::secondSetUpAfterGiveUpReadsFirstAndGivesUpAgain()
+{
+    console->Command1_Click();
+    tick2(99);
+    sent().clear();
+
+    console->Command1_Click();
+    tick2(); // the outstanding reply is read first
+    QCOMPARE(sent(), QByteArray());
+    tick2(99);
+    QCOMPARE(sent(), QByteArray(50, '1'));
+    QCOMPARE(console->Timer2.interval(), 0);
+    QCOMPARE(view->status, QStringLiteral("Error connecting did you cycle power?"));
+}
+
+void ConnectionTest::secondClickMidSetUpRestartsTheCount()
+{
+    console->Command1_Click();
+    tick2(11); // six polls, the last one outstanding
+    Form1Variables.LastReply = 5;
+    console->Command1_Click();
+    QCOMPARE(Form1Variables.LastReply, 0);
+    QCOMPARE(Form1Variables.ConnectAttempts, 0);
+    QCOMPARE(Form1Variables.AwaitingReply, True16);
+    QCOMPARE(console->Timer2.interval(), 200);
+}
+
+void ConnectionTest::resetSendsReleaseOnlyAfterOk()
+{
+    console->Command1_Click();
+    tick2();
+    ports->line(0).receive(QByteArray(1, char(Connected)));
+    tick2(2);
+    Form1Variables.LastSpeed = 90;
+    ports->line(0).receive("stale");
+    sent().clear();
+
+    QByteArray sentWhileOpen;
+    QList<int> timersWhileOpen;
+    view->onMessage = [&](const QString &) {
+        sentWhileOpen = sent();
+        timersWhileOpen = {console->Timer1.interval(), console->Timer2.interval(),
+                           console->Timer3.interval(), console->Timer4.interval()};
+    };
+    console->Command6_Click();
+
+    QCOMPARE(view->messages, QStringList{QStringLiteral("Tarrowin Remote unit will Reset")});
+    QCOMPARE(sentWhileOpen, QByteArray("T"));
+    QCOMPARE(timersWhileOpen, (QList<int>{0, 0, 0, 0}));
+    QCOMPARE(sent(), QByteArray("T9"));
+    QCOMPARE(view->status, QStringLiteral("Reset sent to remote 0"));
+    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Idle));
+    QCOMPARE(view->speed, QStringLiteral("0 mph"));
+    QCOMPARE(view->frequency, QStringLiteral("0 Hz"));
+    QCOMPARE(view->meterCalls.last(), QStringLiteral("clear"));
+    QCOMPARE(Form1Variables.LastSpeed, 0);
+    QCOMPARE(SioGetc(0), SioNoData); // the receive buffer was cleared
+}
+
+void ConnectionTest::resetStopsATransfer()
+{
+    console->Command1_Click();
+    tick2();
+    ports->line(0).receive(QByteArray(1, char(Connected)));
+    tick2(2);
+    console->Command3_Click();
+    console->Timer3_Timer();
+    console->Timer3_Timer();
+    console->Command6_Click();
+    QCOMPARE(console->Timer3.interval(), 0);
+    QCOMPARE(Form1Variables.TransferStep, 2);
+    QCOMPARE(console->mode(), ConsoleMode::Idle);
+}
+
+QTEST_GUILESS_MAIN(ConnectionTest)
+#include "test_connection.moc"

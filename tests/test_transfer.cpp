@@ -1,0 +1,336 @@
+// Get Parameters, Send Parameters and the speed display, driven tick by tick on an in-memory
+// line.
+
+#include <QtTest>
+
+#include "app/ProgramState.h"
+#include "console/UnitConsole.h"
+#include "serial/MemorySerialDevice.h"
+#include "serial/Sio.h"
+#include "support/RecordingView.h"
+
+using namespace UnitProtocol;
+
+class TransferTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void downloadFillsFieldsInWireOrder();
+    void downloadFromSilentUnitReportsIncomplete();
+    void downloadFromUnitThatStopsAfterThreeSettings();
+    void downloadStopsSpeedTicksAndBlocksSecondTransfer();
+    void uploadSendsSevenBytesInWireOrder();
+    void uploadRoundsHalvesToEven();
+    void uploadRefusesBadFields_data();
+    void uploadRefusesBadFields();
+    void uploadSendsValuesTakenAtTheClick();
+    void transfersAlwaysStartAtTheFirstSetting();
+    void speedTickShowsMphHertzAndLevel_data();
+    void speedTickShowsMphHertzAndLevel();
+    void speedTickWithoutByteKeepsTheSpeed();
+    void burstIsShownOnePerTickOldestFirst();
+    void clockShowsLocaleTimeThenDate();
+
+private:
+    void connect()
+    {
+        console->Command1_Click();
+        console->Timer2_Timer();
+        line().receive(QByteArray(1, char(Connected)));
+        console->Timer2_Timer();
+        console->Timer2_Timer();
+        QCOMPARE(console->mode(), ConsoleMode::Connected);
+        line().sent.clear();
+    }
+    void fillFields(const QStringList &texts) // in wire order; position 2 is the flag
+    {
+        for (int position = 0; position < ParameterCount; ++position)
+            view->fields[position] = texts.value(position);
+    }
+    MemoryLine &line() { return ports->line(0); }
+
+    std::unique_ptr<MemoryPorts> ports;
+    std::unique_ptr<RecordingView> view;
+    std::unique_ptr<UnitConsole> console;
+};
+
+void TransferTest::init()
+{
+    Form1Variables = {};
+    PortIndex = 0;
+    ports = std::make_unique<MemoryPorts>();
+    QCOMPARE(OpenUnitPort(0), 0);
+    view = std::make_unique<RecordingView>();
+    console = std::make_unique<UnitConsole>(*view, Form1Variables);
+    console->currentTime = [] { return QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7)); };
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TransferTest::cleanup()
+{
+    console.reset();
+    view.reset();
+    ports.reset();
+    QLocale::setDefault(QLocale::c());
+}
+
+void TransferTest::downloadFillsFieldsInWireOrder()
+{
+    connect();
+    console->Command3_Click();
+    QCOMPARE(line().sent, QByteArray("R"));
+    QCOMPARE(view->status, QStringLiteral("0"));
+    QCOMPARE(console->Timer3.interval(), 200);
+
+    const QByteArray settings("\x0b\x16\x01\x2c\x37\x42", 6); // 11 22 1 44 55 66
+    for (char byte : settings) {
+        line().receive(QByteArray(1, byte));
+        console->Timer3_Timer();
+    }
+    QCOMPARE(line().sent, QByteArray("R11111"));
+    QCOMPARE(view->fields[CalibrationVariable], QStringLiteral("11"));
+    QCOMPARE(view->fields[LockSignalDelay], QStringLiteral("22"));
+    QVERIFY(view->flag);
+    QCOMPARE(view->fields[OverspeedAlarm1], QStringLiteral("44"));
+    QCOMPARE(view->fields[OverspeedAlarm2], QStringLiteral("55"));
+    QCOMPARE(view->fields[LockAtSpeed], QStringLiteral("66"));
+    QCOMPARE(view->status, QStringLiteral("Parameters downloaded"));
+    QCOMPARE(console->Timer3.interval(), 0);
+    QCOMPARE(Form1Variables.TransferStep, 0);
+    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Connected));
+}
+
+void TransferTest::downloadFromSilentUnitReportsIncomplete()
+{
+    connect();
+    fillFields({"1", "2", "", "4", "5", "6"});
+    view->flag = true;
+    console->Command3_Click();
+    for (int i = 0; i < ParameterCount; ++i)
+        console->Timer3_Timer();
+
+    QCOMPARE(line().sent, QByteArray("R11111")); // acknowledgements go out all the same
+    for (int position : {0, 1, 3, 4, 5})
+        QCOMPARE(view->fields[position], QString());
+    QVERIFY(view->flag); // left as it was
+    QCOMPARE(view->status, QStringLiteral("Download incomplete, 0 of 6 received"));
+    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Connected));
+}
+
+void TransferTest::downloadFromUnitThatStopsAfterThreeSettings()
+{
+    connect();
+    console->Command3_Click();
+    for (char byte : QByteArray("\x07\x08\x00", 3)) {
+        line().receive(QByteArray(1, byte));
+        console->Timer3_Timer();
+    }
+    console->Timer3_Timer();
+    console->Timer3_Timer();
+    console->Timer3_Timer();
+    QCOMPARE(view->fields[CalibrationVariable], QStringLiteral("7"));
+    QCOMPARE(view->fields[LockSignalDelay], QStringLiteral("8"));
+    QVERIFY(!view->flag);
+    QCOMPARE(view->fields[OverspeedAlarm1], QString());
+    QCOMPARE(view->status, QStringLiteral("Download incomplete, 3 of 6 received"));
+}
+
+void TransferTest::downloadStopsSpeedTicksAndBlocksSecondTransfer()
+{
+    connect();
+    QCOMPARE(console->Timer1.interval(), 1000);
+    console->Timer1_Timer();
+    QVERIFY(!view->clock.isEmpty());
+
+    console->Command3_Click();
+    QCOMPARE(console->Timer1.interval(), 0);
+    QCOMPARE(view->clock, QString());
+    QVERIFY(!view->states.getParameters);
+    QVERIFY(!view->states.sendParameters);
+    QVERIFY(view->states.reset);
+}
+
+void TransferTest::uploadSendsSevenBytesInWireOrder()
+{
+    connect();
+    fillFields({"10", "20", "", "40", "50", "60"});
+    view->flag = true;
+    console->Command4_Click();
+    QCOMPARE(line().sent, QByteArray("W"));
+    QCOMPARE(console->Timer4.interval(), 125);
+    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Uploading));
+
+    for (int i = 0; i < ParameterCount; ++i)
+        console->Timer4_Timer();
+    QCOMPARE(line().sent, QByteArray("W\x0a\x14\x01\x28\x32\x3c", 7));
+    QCOMPARE(view->status, QStringLiteral("Parameters sent"));
+    QCOMPARE(console->Timer4.interval(), 0);
+    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Connected));
+
+    view->flag = false;
+    line().sent.clear();
+    console->Command4_Click();
+    for (int i = 0; i < ParameterCount; ++i)
+        console->Timer4_Timer();
+    QCOMPARE(line().sent.at(1 + ReLockAfterStop), '\0');
+}
+
+void TransferTest::uploadRoundsHalvesToEven()
+{
+    connect();
+    fillFields({"12.5", "13.5", "", " 7 ", "0", "255"});
+    console->Command4_Click();
+    for (int i = 0; i < ParameterCount; ++i)
+        console->Timer4_Timer();
+    QCOMPARE(line().sent, QByteArray("W\x0c\x0e\x00\x07\x00\xff", 7));
+}
+
+void TransferTest::uploadRefusesBadFields_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+
+    const QString byteMessage = QStringLiteral("Please enter 8 bit integer, 0 to 255");
+    const QString integerMessage = QStringLiteral("Please enter Integers, in the range 0 to 255");
+    QTest::newRow("300") << int(CalibrationVariable) << "300" << byteMessage;
+    QTest::newRow("256") << int(LockAtSpeed) << "256" << byteMessage;
+    QTest::newRow("-1") << int(OverspeedAlarm1) << "-1" << byteMessage;
+    QTest::newRow("255.5 rounds to 256") << int(LockSignalDelay) << "255.5" << byteMessage;
+    QTest::newRow("letters") << int(CalibrationVariable) << "abc" << integerMessage;
+    QTest::newRow("empty") << int(OverspeedAlarm1) << "" << integerMessage;
+    QTest::newRow("trailing letters") << int(OverspeedAlarm2) << "4abc" << integerMessage;
+    QTest::newRow("1e10 beyond 32 bits") << int(LockAtSpeed) << "1e10" << integerMessage;
+    QTest::newRow("11 digits") << int(LockSignalDelay) << "99999999999" << integerMessage;
+}
+
+void TransferTest::uploadRefusesBadFields()
+{
+    QFETCH(int, position);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+
+    connect();
+    console->Timer1_Timer();
+    fillFields({"1", "2", "", "3", "4", "5"});
+    view->fields[position] = text;
+    console->Command4_Click();
+
+    QCOMPARE(line().sent, QByteArray()); // not even the 'W'
+    QCOMPARE(view->messages, QStringList{message});
+    QCOMPARE(view->status, QStringLiteral("Error, enter 0 to 255"));
+    QCOMPARE(view->selected, position);
+    QCOMPARE(console->Timer4.interval(), 0);
+    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Connected));
+    QCOMPARE(console->Timer1.interval(), 1000); // nothing was transferred, speed ticks go on
+}
+
+void TransferTest::uploadSendsValuesTakenAtTheClick()
+{
+    connect();
+    fillFields({"1", "2", "", "3", "4", "5"});
+    console->Command4_Click();
+    console->Timer4_Timer();
+    view->fields[LockSignalDelay] = QStringLiteral("99");
+    view->fields[LockAtSpeed] = QStringLiteral("junk");
+    view->flag = true;
+    for (int i = 1; i < ParameterCount; ++i)
+        console->Timer4_Timer();
+    QCOMPARE(line().sent, QByteArray("W\x01\x02\x00\x03\x04\x05", 7));
+    QCOMPARE(view->status, QStringLiteral("Parameters sent"));
+}
+
+void TransferTest::transfersAlwaysStartAtTheFirstSetting()
+{
+    connect();
+    console->Command3_Click();
+    console->Timer3_Timer();
+    console->Timer3_Timer();
+    QCOMPARE(Form1Variables.TransferStep, 2);
+    console->Command6_Click(); // Reset stops the download midway
+    connect();
+
+    fillFields({"1", "2", "", "3", "4", "5"});
+    console->Command4_Click();
+    console->Timer4_Timer();
+    QCOMPARE(line().sent, QByteArray("W\x01"));
+}
+
+void TransferTest::speedTickShowsMphHertzAndLevel_data()
+{
+    QTest::addColumn<int>("mph");
+    QTest::addColumn<QString>("hertz");
+    QTest::addColumn<int>("level");
+
+    QTest::newRow("1") << 1 << "2 Hz" << 1;
+    QTest::newRow("60") << 60 << "132 Hz" << 43;
+    QTest::newRow("100") << 100 << "220 Hz" << 71;
+    QTest::newRow("140") << 140 << "308 Hz" << 100;
+    QTest::newRow("255") << 255 << "561 Hz" << 182;
+}
+
+void TransferTest::speedTickShowsMphHertzAndLevel()
+{
+    QFETCH(int, mph);
+    QFETCH(QString, hertz);
+    QFETCH(int, level);
+
+    console->Command5_Click();
+    QCOMPARE(view->status, QStringLiteral("Receiving speed data 0"));
+    QCOMPARE(console->Timer1.interval(), 1000);
+    line().receive(QByteArray(1, char(mph)));
+    console->Timer1_Timer();
+    QCOMPARE(view->speed, QStringLiteral("%1 mph").arg(mph));
+    QCOMPARE(view->frequency, hertz);
+    QCOMPARE(view->meterCalls,
+             (QStringList{QStringLiteral("clear"), QStringLiteral("level %1").arg(level)}));
+    QCOMPARE(Form1Variables.LastSpeed, mph);
+}
+
+void TransferTest::speedTickWithoutByteKeepsTheSpeed()
+{
+    console->Command5_Click();
+    console->Timer1_Timer(); // right after start: nothing came yet
+    QCOMPARE(view->speed, QStringLiteral("0 mph"));
+    QCOMPARE(view->frequency, QStringLiteral("0 Hz"));
+    QCOMPARE(view->meterCalls.last(), QStringLiteral("level 0"));
+    QCOMPARE(Form1Variables.SpeedReading, SioNoData);
+
+    line().receive(QByteArray(1, char(60)));
+    console->Timer1_Timer();
+    view->meterCalls.clear();
+    console->Timer1_Timer();
+    QCOMPARE(view->speed, QStringLiteral("60 mph"));
+    QCOMPARE(view->frequency, QStringLiteral("132 Hz"));
+    QCOMPARE(view->meterCalls, (QStringList{QStringLiteral("clear"), QStringLiteral("level 43")}));
+}
+
+void TransferTest::burstIsShownOnePerTickOldestFirst()
+{
+    console->Command5_Click();
+    line().receive(QByteArray("\x0a\x14\x1e", 3));
+    QStringList shown;
+    for (int i = 0; i < 4; ++i) {
+        console->Timer1_Timer();
+        shown << view->speed;
+    }
+    QCOMPARE(shown, (QStringList{"10 mph", "20 mph", "30 mph", "30 mph"}));
+}
+
+void TransferTest::clockShowsLocaleTimeThenDate()
+{
+    const QDateTime when(QDate(2026, 12, 16), QTime(9, 5, 7));
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    QCOMPARE(clockText(when, us), us.toString(when.time(), QLocale::LongFormat) + "  " +
+                                      us.toString(when.date(), QLocale::ShortFormat));
+    QVERIFY(clockText(when, us).endsWith(QStringLiteral("  12/16/26")));
+    const QLocale de(QLocale::German, QLocale::Germany);
+    QVERIFY(clockText(when, de).startsWith(QStringLiteral("09:05:07")));
+    QVERIFY(clockText(when, de).endsWith(QStringLiteral("  16.12.26")));
+}
+
+QTEST_GUILESS_MAIN(TransferTest)
+#include "test_transfer.moc"
