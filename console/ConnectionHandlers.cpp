@@ -10,6 +10,7 @@ using namespace UnitProtocol;
 
 void UnitConsole::Command1_Click()
 {
+    reopenLostPort();
     m_vars.LastReply = 0;
     // Every set-up gets its own 50 polls, so each one can give up and say so.
     m_vars.ConnectAttempts = 0;

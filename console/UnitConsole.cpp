@@ -1,5 +1,9 @@
 #include "UnitConsole.h"
 
+#include "app/NumberText.h"
+#include "app/ProgramState.h"
+#include "serial/Sio.h"
+
 UnitConsole::UnitConsole(ConsoleView &view, ConsoleVariables &variables, QObject *parent)
     : QObject(parent), m_view(view), m_vars(variables)
 {
@@ -8,6 +12,10 @@ UnitConsole::UnitConsole(ConsoleView &view, ConsoleVariables &variables, QObject
     connect(&Timer3, &IntervalTimer::tick, this, &UnitConsole::Timer3_Timer);
     connect(&Timer4, &IntervalTimer::tick, this, &UnitConsole::Timer4_Timer);
     m_view.applyControlStates(controlStatesFor(m_mode));
+    connect(sioEvents(), &SioEvents::portLost, this, [this](qint32 port) {
+        if (port == PortIndex)
+            portLost();
+    });
 }
 
 void UnitConsole::setMode(ConsoleMode mode)
@@ -22,4 +30,22 @@ void UnitConsole::stopAllTimers()
     Timer2.setInterval(0);
     Timer3.setInterval(0);
     Timer4.setInterval(0);
+}
+
+void UnitConsole::portLost()
+{
+    stopAllTimers();
+    setMode(ConsoleMode::Idle);
+    m_view.showStatus(QStringLiteral("Port ") + DecimalText(PortIndex + 1) +
+                      QStringLiteral(" lost, check the cable"));
+}
+
+// A port whose device went away is opened again by the commands that start talking to the unit,
+// so that plugging the cable back in and clicking again is all it takes.
+void UnitConsole::reopenLostPort()
+{
+    if (SioPortLost(PortIndex)) {
+        OpenUnitPort(PortIndex);
+        SioRxClear(PortIndex);
+    }
 }

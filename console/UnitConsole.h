@@ -35,6 +35,10 @@ public:
     void Timer3_Timer(); // parameter download, every 200 ms
     void Timer4_Timer(); // parameter upload, every 125 ms
 
+    // The unit's port went away (cable or adapter pulled): every exchange stops, the window
+    // returns to its start-up state and the status line says so.
+    void portLost();
+
     ConsoleMode mode() const { return m_mode; }
     const ConsoleVariables &variables() const { return m_vars; }
 
@@ -51,6 +55,7 @@ public:
 private:
     void setMode(ConsoleMode mode);
     void stopAllTimers();
+    void reopenLostPort();
     void showSpeedDerivedValues();
 
     ConsoleView &m_view;

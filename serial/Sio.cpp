@@ -11,6 +11,7 @@ namespace {
 struct Port
 {
     std::unique_ptr<SerialDevice> device;
+    bool lost = false; // the device went away while the port was open
     QByteArray received;
     qsizetype capacity = 1024;
 
@@ -71,23 +72,30 @@ qint32 SioReset(qint32 port, qint32 rxQueueSize, qint32 txQueueSize)
         return SioBadPortIndex;
     if (rxQueueSize <= 0 || txQueueSize <= 0)
         return SioBadParameter;
+    const bool wasLost = SioPortLost(port);
     SioDone(port);
 
     Port &p = ports()[port];
-    p.received.clear();
     p.capacity = rxQueueSize;
     p.device = makeDevice(port);
-    if (!p.device)
-        return SioNoDevice;
-    const qint32 result = p.device->open();
+    const qint32 result = p.device ? p.device->open() : SioNoDevice;
     if (result < 0) {
         p.device.reset();
+        p.lost = wasLost; // still gone: a later attempt may find it back
         return result;
     }
     SerialDevice *device = p.device.get();
     QObject::connect(device, &SerialDevice::received, device, [port] {
         if (Port *open = openPort(port))
             open->drain();
+    });
+    QObject::connect(device, &SerialDevice::lost, device, [port] {
+        auto found = ports().find(port);
+        if (found == ports().end() || found->second.lost)
+            return;
+        found->second.lost = true;
+        found->second.received.clear();
+        emit sioEvents()->portLost(port);
     });
     return SioOk;
 }
@@ -153,6 +161,18 @@ qint32 SioDone(qint32 port)
         found->second.device->close();
     ports().erase(found);
     return wasOpen ? SioOk : SioPortNotOpen;
+}
+
+bool SioPortLost(qint32 port)
+{
+    auto found = ports().find(port);
+    return found != ports().end() && found->second.lost;
+}
+
+SioEvents *sioEvents()
+{
+    static SioEvents events;
+    return &events;
 }
 
 qint32 OpenUnitPort(qint16 portIndex)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QtGlobal>
 
 #include <functional>
@@ -26,6 +27,20 @@ qint32 SioPutc(qint32 port, qint32 byte);
 qint32 SioGetc(qint32 port);
 qint32 SioRxClear(qint32 port);
 qint32 SioDone(qint32 port);
+
+// True when the port's device went away while it was open (cable or adapter pulled). The port
+// counts as not open from then on; a successful SioReset or a SioDone clear the mark.
+bool SioPortLost(qint32 port);
+
+// Tells whoever listens that a port's device went away.
+class SioEvents : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void portLost(qint32 port);
+};
+SioEvents *sioEvents();
 
 // Opens the unit's port at 9600 baud, 8 data bits, no parity, one stop bit. Returns the result
 // of SioParms: 0 or more when the port is open, a negative code when it is not.

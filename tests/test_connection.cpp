@@ -27,6 +27,7 @@ private slots:
     void secondClickMidSetUpRestartsTheCount();
     void resetSendsReleaseOnlyAfterOk();
     void resetStopsATransfer();
+    void lostPortStopsExchangesAndSetUpReopensIt();
 
 private:
     void tick2(int times = 1)
@@ -224,6 +225,37 @@ void ConnectionTest::resetStopsATransfer()
     QCOMPARE(console->Timer3.interval(), 0);
     QCOMPARE(Form1Variables.TransferStep, 2);
     QCOMPARE(console->mode(), ConsoleMode::Idle);
+}
+
+void ConnectionTest::lostPortStopsExchangesAndSetUpReopensIt()
+{
+    console->Command1_Click();
+    tick2();
+    ports->line(0).receive(QByteArray(1, char(Connected)));
+    tick2(2);
+    console->Command3_Click();
+    console->Timer3_Timer();
+
+    ports->line(0).pull();
+    QCOMPARE(view->status, QStringLiteral("Port 1 lost, check the cable"));
+    QCOMPARE(console->mode(), ConsoleMode::Idle);
+    for (IntervalTimer *timer : {&console->Timer1, &console->Timer2, &console->Timer3,
+                                 &console->Timer4})
+        QCOMPARE(timer->interval(), 0);
+    QCOMPARE(SioPutc(0, Poll), SioPortNotOpen);
+
+    console->Command1_Click(); // still unplugged: polls go nowhere
+    tick2();
+    QCOMPARE(ports->line(0).opens, 1);
+    QVERIFY(SioPortLost(0));
+
+    ports->line(0).present = true; // plugged back in
+    ports->line(0).sent.clear();
+    console->Command1_Click();
+    QCOMPARE(ports->line(0).opens, 2);
+    QVERIFY(!SioPortLost(0));
+    tick2(2);
+    QCOMPARE(ports->line(0).sent, QByteArray("1"));
 }
 
 QTEST_GUILESS_MAIN(ConnectionTest)

@@ -116,9 +116,13 @@ void SioTest::otherSideGoingAwayClosesThePort()
     auto pty = std::make_unique<PseudoTerminal>();
     qputenv("OMBREL_COM1", pty->slavePath().toLocal8Bit());
     QCOMPARE(OpenUnitPort(0), 0);
+    QSignalSpy lost(sioEvents(), &SioEvents::portLost);
 
     pty->closeMaster(); // the cable is pulled
     QCOMPARE(nextByte(0), SioPortNotOpen);
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(lost.first().first().toInt(), 0);
+    QVERIFY(SioPortLost(0));
     QCOMPARE(SioPutc(0, '1'), SioPortNotOpen);
     QCOMPARE(SioRxClear(0), SioPortNotOpen);
 
@@ -134,6 +138,7 @@ void SioTest::otherSideGoingAwayClosesThePort()
     pty = std::make_unique<PseudoTerminal>();
     qputenv("OMBREL_COM1", pty->slavePath().toLocal8Bit());
     QCOMPARE(OpenUnitPort(0), 0);
+    QVERIFY(!SioPortLost(0));
     QCOMPARE(SioPutc(0, '1'), 0);
     QCOMPARE(pty->receive(1), QByteArray("1"));
 }
