@@ -1,0 +1,47 @@
+#include "ByteLog.h"
+
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+// Microsecond resolution is plenty and keeps the lines short.
+double rounded(double ms)
+{
+    return std::round(ms * 1000.0) / 1000.0;
+}
+
+} // namespace
+
+bool ByteLog::open(const QString &path, QString *error)
+{
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        *error = QStringLiteral("cannot write the log %1: %2").arg(path, m_file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void ByteLog::byte(bool fromPc, quint8 value, double ms)
+{
+    writeLine({{QStringLiteral("dir"), fromPc ? QStringLiteral("in") : QStringLiteral("out")},
+               {QStringLiteral("ms"), rounded(ms)},
+               {QStringLiteral("value"), value}});
+}
+
+void ByteLog::event(const QString &name, QJsonObject details, double ms)
+{
+    details.insert(QStringLiteral("event"), name);
+    details.insert(QStringLiteral("ms"), rounded(ms));
+    writeLine(details);
+}
+
+void ByteLog::writeLine(const QJsonObject &line)
+{
+    if (!m_file.isOpen())
+        return;
+    m_file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    m_file.flush();
+}
