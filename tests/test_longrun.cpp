@@ -1,0 +1,120 @@
+// Hours of the program's life run through in moments: tick by tick on an in-memory line, with no
+// real time. Nothing may overflow, grow or stop working.
+
+#include <QtTest>
+
+#include <QFile>
+
+#include "app/ProgramState.h"
+#include "console/UnitConsole.h"
+#include "serial/MemorySerialDevice.h"
+#include "serial/Sio.h"
+#include "support/RecordingView.h"
+
+using namespace UnitProtocol;
+
+namespace {
+
+// Resident memory of this process in KiB.
+long residentKiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLong() * 4;
+}
+
+constexpr int TicksPerHour(int periodMs)
+{
+    return 3600 * 1000 / periodMs;
+}
+
+} // namespace
+
+class LongRunTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fourHoursOfSetUpAgainstASilentUnit();
+    void twentyFourHoursOfSpeedTicks();
+
+private:
+    std::unique_ptr<MemoryPorts> ports;
+    std::unique_ptr<RecordingView> view;
+    std::unique_ptr<UnitConsole> console;
+};
+
+void LongRunTest::init()
+{
+    Form1Variables = {};
+    PortIndex = 0;
+    ports = std::make_unique<MemoryPorts>();
+    QCOMPARE(OpenUnitPort(0), 0);
+    view = std::make_unique<RecordingView>();
+    console = std::make_unique<UnitConsole>(*view, Form1Variables);
+}
+
+void LongRunTest::cleanup()
+{
+    console.reset();
+    view.reset();
+    ports.reset();
+}
+
+void LongRunTest::fourHoursOfSetUpAgainstASilentUnit()
+{
+    // The user clicks Set Up Remote again each time it gives up, for four hours.
+    MemoryLine &line = ports->line(0);
+    int giveUps = 0;
+    for (int tick = 0; tick < 4 * TicksPerHour(SetUpTickMs); ++tick) {
+        if (console->Timer2.interval() == 0) {
+            console->Command1_Click();
+            ++giveUps;
+        }
+        console->Timer2_Timer();
+        QVERIFY(Form1Variables.ConnectAttempts >= 0 && Form1Variables.ConnectAttempts <= 50);
+        line.sent.clear();
+    }
+    QVERIFY(giveUps > 700);
+
+    // Still works: a unit that finally answers is connected.
+    while (Form1Variables.AwaitingReply)
+        console->Timer2_Timer();
+    console->Timer2_Timer();
+    line.receive(QByteArray(1, char(Connected)));
+    console->Timer2_Timer();
+    console->Timer2_Timer();
+    QCOMPARE(view->status, QStringLiteral("Connected "));
+}
+
+void LongRunTest::twentyFourHoursOfSpeedTicks()
+{
+    // A unit that sends two speeds a second, twice as fast as they are taken.
+    MemoryLine &line = ports->line(0);
+    console->Command5_Click();
+    long afterFirstHour = 0;
+    for (int tick = 0; tick < 24 * TicksPerHour(SpeedTickMs); ++tick) {
+        line.receive(QByteArray(2, char(tick % 256)));
+        console->Timer1_Timer();
+        view->meterCalls.clear(); // the test's own record, not the program's
+        QVERIFY(Form1Variables.LastSpeed >= 0 && Form1Variables.LastSpeed <= 255);
+        if (tick == TicksPerHour(SpeedTickMs))
+            afterFirstHour = residentKiB();
+    }
+    const long grown = residentKiB() - afterFirstHour;
+    QVERIFY2(grown < 1024, qPrintable(QStringLiteral("grew %1 KiB in 23 hours").arg(grown)));
+
+    // The receive buffer stays bounded: once cleared, the next tick shows the next byte sent.
+    console->Command5_Click();
+    line.receive(QByteArray(1, char(77)));
+    console->Timer1_Timer();
+    QCOMPARE(view->speed, QStringLiteral("77 mph"));
+    QCOMPARE(view->frequency, QStringLiteral("169 Hz"));
+}
+
+QTEST_GUILESS_MAIN(LongRunTest)
+#include "test_longrun.moc"
