@@ -11,19 +11,19 @@
 
 #include "Appearance.h"
 #include "BuiltInSettings.h"
+#include "console/UnitConsole.h"
 #include "Form2.h"
+#include "frmSplash.h"
+#include "help/HelpLauncher.h"
 #include "HelpFile.h"
 #include "LEDMeter.h"
 #include "NumberText.h"
-#include "ProgramState.h"
-#include "Twips.h"
-#include "WrappingButton.h"
-#include "frmSplash.h"
-#include "console/UnitConsole.h"
-#include "help/HelpLauncher.h"
 #include "ports/Form3.h"
+#include "ProgramState.h"
 #include "serial/Sio.h"
 #include "serial/UnitProtocol.h"
+#include "Twips.h"
+#include "WrappingButton.h"
 
 namespace {
 
@@ -121,36 +121,36 @@ void Form1::buildControls()
     Frame1 = place(new QGroupBox(QStringLiteral("Set Up Remote Unit"), client), "Frame1", 360, 120,
                    3015, 2775);
     CalbNo = place(new QLineEdit(Frame1), "CalbNo", 240, 360, 855, 285);
-    Label1 = place(fieldLabel(Frame1, QStringLiteral("Calibration Variable"), CalbNo),
-                   "Label1", 1245, 390, 1575, 255);
+    Label1 = place(fieldLabel(Frame1, QStringLiteral("Calibration Variable"), CalbNo), "Label1",
+                   1245, 390, 1575, 255);
     LockDelay = place(new QLineEdit(Frame1), "LockDelay", 240, 720, 855, 285);
-    Label2 = place(fieldLabel(Frame1, QStringLiteral("Lock Signal on Delay"), LockDelay),
-                   "Label2", 1245, 735, 1695, 255);
+    Label2 = place(fieldLabel(Frame1, QStringLiteral("Lock Signal on Delay"), LockDelay), "Label2",
+                   1245, 735, 1695, 255);
     LockSpeed = place(new QLineEdit(Frame1), "LockSpeed", 240, 1080, 855, 285);
-    Label3 = place(fieldLabel(Frame1, QStringLiteral("Lock at Speed"), LockSpeed),
-                   "Label3", 1245, 1110, 1335, 255);
+    Label3 = place(fieldLabel(Frame1, QStringLiteral("Lock at Speed"), LockSpeed), "Label3", 1245,
+                   1110, 1335, 255);
     Alarm1 = place(new QLineEdit(Frame1), "Alarm1", 240, 1440, 855, 285);
-    Label4 = place(fieldLabel(Frame1, QStringLiteral("Overspeed Alarm 1"), Alarm1),
-                   "Label4", 1245, 1485, 1695, 255);
+    Label4 = place(fieldLabel(Frame1, QStringLiteral("Overspeed Alarm 1"), Alarm1), "Label4", 1245,
+                   1485, 1695, 255);
     Alarm2 = place(new QLineEdit(Frame1), "Alarm2", 240, 1800, 855, 285);
-    Label5 = place(fieldLabel(Frame1, QStringLiteral("Overspeed Alarm 2"), Alarm2),
-                   "Label5", 1230, 1830, 1455, 255);
+    Label5 = place(fieldLabel(Frame1, QStringLiteral("Overspeed Alarm 2"), Alarm2), "Label5", 1230,
+                   1830, 1455, 255);
     // The box is only as wide as its check mark, so its caption never shows.
-    LockStopGo = place(new QCheckBox(QStringLiteral("Check1"), Frame1), "LockStopGo", 240, 2280,
-                       255, 255);
-    Label6 = place(fieldLabel(Frame1, QStringLiteral("Re Lock after Stop"), LockStopGo),
-                   "Label6", 495, 2310, 1815, 255);
+    LockStopGo =
+        place(new QCheckBox(QStringLiteral("Check1"), Frame1), "LockStopGo", 240, 2280, 255, 255);
+    Label6 = place(fieldLabel(Frame1, QStringLiteral("Re Lock after Stop"), LockStopGo), "Label6",
+                   495, 2310, 1815, 255);
 
     Frame2 = place(new QGroupBox(QStringLiteral("Info"), client), "Frame2", 3600, 120, 2415, 2775);
     Speeds = place(displayBox(Frame2), "Speeds", 120, 240, 2175, 615);
     Speeds->setText(QStringLiteral("0 mph"));
-    Label7 = place(fieldLabel(Frame2, QStringLiteral("Speed"), Speeds), "Label7", 120,
-                   885, 2175, 255);
+    Label7 =
+        place(fieldLabel(Frame2, QStringLiteral("Speed"), Speeds), "Label7", 120, 885, 2175, 255);
     LEDMeter1 = place(new LEDMETERLib::LEDMeter(Frame2), "LEDMeter1", 150, 1125, 2160, 360);
     Frequency = place(displayBox(Frame2), "Frequency", 120, 1695, 2175, 615);
     Frequency->setText(QStringLiteral("0 Hz"));
-    Label8 = place(fieldLabel(Frame2, QStringLiteral("OMBREL Frequency"), Frequency),
-                   "Label8", 180, 2355, 2175, 255);
+    Label8 = place(fieldLabel(Frame2, QStringLiteral("OMBREL Frequency"), Frequency), "Label8", 180,
+                   2355, 2175, 255);
     for (QLineEdit *display : {Speeds, Frequency}) {
         display->setFont(sansFont(24, true));
         QPalette palette = display->palette();
@@ -158,16 +158,16 @@ void Form1::buildControls()
         display->setPalette(palette);
     }
 
-    Frame3 = place(new QGroupBox(QStringLiteral("Control"), client), "Frame3", 6240, 120, 2535,
-                   2775);
+    Frame3 =
+        place(new QGroupBox(QStringLiteral("Control"), client), "Frame3", 6240, 120, 2535, 2775);
     Command1 = place(new WrappingButton(QStringLiteral(" Set Up Remote"), Frame3), "Command1", 120,
                      240, 1095, 495);
     Command5 = place(new WrappingButton(QStringLiteral("Get Speed"), Frame3), "Command5", 1320, 240,
                      1095, 495);
     Command3 = place(new WrappingButton(QStringLiteral("      Get Parameters"), Frame3), "Command3",
                      120, 840, 1095, 495);
-    Command6 =
-        place(new WrappingButton(QStringLiteral("Reset"), Frame3), "Command6", 1320, 840, 1095, 495);
+    Command6 = place(new WrappingButton(QStringLiteral("Reset"), Frame3), "Command6", 1320, 840,
+                     1095, 495);
     Command4 = place(new WrappingButton(QStringLiteral("     Send Parameters"), Frame3), "Command4",
                      120, 1440, 1095, 495);
     for (QPushButton *button : {Command1, Command5, Command3, Command6, Command4})
@@ -217,7 +217,7 @@ void Form1::buildMenus()
 
 void Form1::setFocusOrder()
 {
-    const QList<QWidget *> order = {CalbNo,   LockDelay, LockSpeed, Alarm1, Alarm2, LockStopGo,
+    const QList<QWidget *> order = {CalbNo,   LockDelay, LockSpeed, Alarm1,    Alarm2, LockStopGo,
                                     Speeds,   Frequency, RTC,       LEDMeter1, Status, Command3,
                                     Command4, Command1,  Command5,  Command6};
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -232,8 +232,9 @@ void Form1::Form_Load()
     PortIndex = 0;
     PortNumber = 1;
     const qint32 opened = OpenUnitPort(PortIndex);
-    showStatus((opened >= 0 ? QStringLiteral("Port Open ") : QStringLiteral("Could not open Port ")) +
-               DecimalText(PortIndex + 1));
+    showStatus(
+        (opened >= 0 ? QStringLiteral("Port Open ") : QStringLiteral("Could not open Port ")) +
+        DecimalText(PortIndex + 1));
     SioRxClear(PortIndex);
 
     Form1Variables.TransferStep = 0;

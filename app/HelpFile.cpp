@@ -9,8 +9,8 @@ QString helpFileLocation()
 {
     const QDir exeDir(QCoreApplication::applicationDirPath());
     const QStringList candidates = {
-        exeDir.filePath(QStringLiteral("help/index.html")),                    // build tree
-        exeDir.filePath(QStringLiteral("../share/ombrel/help/index.html")),    // installed
+        exeDir.filePath(QStringLiteral("help/index.html")),                 // build tree
+        exeDir.filePath(QStringLiteral("../share/ombrel/help/index.html")), // installed
     };
     for (const QString &path : candidates) {
         if (QFileInfo::exists(path))

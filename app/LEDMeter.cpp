@@ -40,7 +40,7 @@ void LEDMeter::paintEvent(QPaintEvent *)
     const qreal gap = 1.5;
     const qreal ledWidth = (width() - gap * (LedCount + 1)) / LedCount;
     for (int i = 0; i < LedCount; ++i) {
-        QColor colour = i < LedCount * 6 / 10   ? QColor(40, 220, 60)
+        QColor colour = i < LedCount * 6 / 10     ? QColor(40, 220, 60)
                         : i < LedCount * 85 / 100 ? QColor(250, 180, 0)
                                                   : QColor(240, 40, 30);
         if (i >= lit)

@@ -12,7 +12,11 @@
 class ConversionError : public std::runtime_error
 {
 public:
-    enum Kind { NotANumber, Overflow };
+    enum Kind
+    {
+        NotANumber,
+        Overflow
+    };
     ConversionError(Kind kind, const char *what) : std::runtime_error(what), m_kind(kind) {}
     Kind kind() const { return m_kind; }
 

@@ -11,8 +11,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "LEDMeter.h"
 #include "frmSplash.h"
+#include "LEDMeter.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 // Which of the main window's command buttons are enabled, and whether the speed displays show,
 // in each state of the console. One table, so the buttons can never drift out of step.
-enum class ConsoleMode {
+enum class ConsoleMode
+{
     Idle,        // after start-up or Reset; also while Get Speed runs
     SettingUp,   // Set Up Remote polling, or given up
     Connected,   // the unit answered

@@ -2,17 +2,17 @@
 
 #include "UnitConsole.h"
 
-#include "SettingValidation.h"
 #include "app/NumberText.h"
 #include "app/ProgramState.h"
 #include "serial/Sio.h"
+#include "SettingValidation.h"
 
 using namespace UnitProtocol;
 
 namespace {
 
-constexpr ParameterPosition NumberFields[] = {CalibrationVariable, LockSignalDelay,
-                                              OverspeedAlarm1, OverspeedAlarm2, LockAtSpeed};
+constexpr ParameterPosition NumberFields[] = {CalibrationVariable, LockSignalDelay, OverspeedAlarm1,
+                                              OverspeedAlarm2, LockAtSpeed};
 
 } // namespace
 

@@ -7,7 +7,8 @@
 // Checks one setting field before anything is sent to the unit.
 struct SettingCheck
 {
-    enum Verdict {
+    enum Verdict
+    {
         Valid,        // value is the byte to send
         NotAnInteger, // not a number, or a leading number beyond the 32-bit range
         NotAByte,     // a number, but outside 0 to 255

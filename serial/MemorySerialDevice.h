@@ -9,12 +9,12 @@
 // throws away, so a test can script a port across opens and closes.
 struct MemoryLine
 {
-    bool present = true;  // false: opening fails with SioNoDevice
+    bool present = true; // false: opening fails with SioNoDevice
     bool open = false;
-    int opens = 0;        // how many times the port was opened
-    int closes = 0;       // how many times an open port was closed
-    QByteArray sent;      // every byte written, oldest first
-    QByteArray incoming;  // received, not yet taken by the layer
+    int opens = 0;       // how many times the port was opened
+    int closes = 0;      // how many times an open port was closed
+    QByteArray sent;     // every byte written, oldest first
+    QByteArray incoming; // received, not yet taken by the layer
     class MemorySerialDevice *device = nullptr;
 
     void receive(const QByteArray &bytes); // the unit sends these

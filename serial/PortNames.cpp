@@ -12,7 +12,8 @@ QString unitPortName(qint32 portIndex)
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(portIndex + 1);
 #else
-    const QString configured = qEnvironmentVariable(portVariableName(portIndex).toLatin1().constData());
+    const QString configured =
+        qEnvironmentVariable(portVariableName(portIndex).toLatin1().constData());
     if (!configured.isEmpty())
         return configured;
     return QStringLiteral("/dev/ttyS%1").arg(portIndex);

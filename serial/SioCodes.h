@@ -4,7 +4,8 @@
 
 // Result codes of the serial functions. 0 or more means success (SioGetc: the byte itself);
 // every failure is one of these negative values, shown to the user as a plain number.
-enum SioCode : qint32 {
+enum SioCode : qint32
+{
     SioOk = 0,
     SioNoData = -1,         // SioGetc: no received byte is waiting
     SioPortNotOpen = -2,    // the port was never opened, was closed, or its device went away

@@ -8,7 +8,7 @@
 namespace UnitProtocol {
 
 // Sent by the PC.
-constexpr std::uint8_t Poll = 49;            // '1': asks for a connection; also acknowledges a setting
+constexpr std::uint8_t Poll = 49; // '1': asks for a connection; also acknowledges a setting
 constexpr std::uint8_t ReadParameters = 82;  // 'R': asks the unit for its six settings
 constexpr std::uint8_t WriteParameters = 87; // 'W': announces the six settings that follow
 constexpr std::uint8_t ResetUnit = 84;       // 'T': tells the unit to reset
@@ -18,7 +18,8 @@ constexpr std::uint8_t ResetRelease = 57;    // '9': follows ResetUnit once the 
 constexpr std::uint8_t Connected = 67; // 'C': the unit accepts the connection
 
 // Settings travel in this order, one byte each, in both directions.
-enum ParameterPosition : int {
+enum ParameterPosition : int
+{
     CalibrationVariable = 0,
     LockSignalDelay = 1,
     ReLockAfterStop = 2,

@@ -239,8 +239,8 @@ void ConnectionTest::lostPortStopsExchangesAndSetUpReopensIt()
     ports->line(0).pull();
     QCOMPARE(view->status, QStringLiteral("Port 1 lost, check the cable"));
     QCOMPARE(console->mode(), ConsoleMode::Idle);
-    for (IntervalTimer *timer : {&console->Timer1, &console->Timer2, &console->Timer3,
-                                 &console->Timer4})
+    for (IntervalTimer *timer :
+         {&console->Timer1, &console->Timer2, &console->Timer3, &console->Timer4})
         QCOMPARE(timer->interval(), 0);
     QCOMPARE(SioPutc(0, Poll), SioPortNotOpen);
 

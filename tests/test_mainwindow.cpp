@@ -13,9 +13,9 @@
 #include <QPushButton>
 
 #include "app/Form1.h"
+#include "app/frmSplash.h"
 #include "app/LEDMeter.h"
 #include "app/ProgramState.h"
-#include "app/frmSplash.h"
 #include "serial/Sio.h"
 #include "support/PseudoTerminal.h"
 
@@ -157,8 +157,9 @@ void MainWindowTest::windowAndMenus()
             items << item->objectName() + '=' + item->text().remove('&');
         menus << menu->text().remove('&') + ": " + items.join(", ");
     }
-    QCOMPARE(menus, (QStringList{"Options: ComPorts=Com Ports",
-                                 "Help: Contents=Contents, Supportonline=Support online, About=About"}));
+    QCOMPARE(menus,
+             (QStringList{"Options: ComPorts=Com Ports",
+                          "Help: Contents=Contents, Supportonline=Support online, About=About"}));
 
     auto *buddy = form->Label1->buddy();
     QCOMPARE(buddy, form->CalbNo);
@@ -177,10 +178,10 @@ void MainWindowTest::focusOrder()
     // Disabled buttons are skipped; enable them all to walk the whole chain.
     for (QPushButton *button : {form->Command3, form->Command4, form->Command6})
         button->setEnabled(true);
-    const QStringList expected = {"LockDelay", "LockSpeed", "Alarm1",   "Alarm2",   "LockStopGo",
-                                  "Speeds",    "Frequency", "RTC",      "LEDMeter1", "Status",
-                                  "Command3",  "Command4",  "Command1", "Command5", "Command6",
-                                  "CalbNo"};
+    const QStringList expected = {"LockDelay",  "LockSpeed", "Alarm1",    "Alarm2",
+                                  "LockStopGo", "Speeds",    "Frequency", "RTC",
+                                  "LEDMeter1",  "Status",    "Command3",  "Command4",
+                                  "Command1",   "Command5",  "Command6",  "CalbNo"};
     QStringList walked;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

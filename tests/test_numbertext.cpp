@@ -79,20 +79,34 @@ void NumberTextTest::wholeTextNumber_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("en plain") << "en_US" << "255" << true << 255.0;
-    QTest::newRow("en blanks around") << "en_US" << " 7 " << true << 7.0;
-    QTest::newRow("en fraction") << "en_US" << "12.5" << true << 12.5;
-    QTest::newRow("en thousands") << "en_US" << "1,000" << true << 1000.0;
-    QTest::newRow("en comma fraction") << "en_US" << "12,5" << false << 0.0;
-    QTest::newRow("en negative") << "en_US" << "-1" << true << -1.0;
-    QTest::newRow("en exponent") << "en_US" << "1e10" << true << 1e10;
-    QTest::newRow("en trailing letters") << "en_US" << "4abc" << false << 0.0;
-    QTest::newRow("en letters") << "en_US" << "abc" << false << 0.0;
-    QTest::newRow("en empty") << "en_US" << "" << false << 0.0;
-    QTest::newRow("en blanks only") << "en_US" << "   " << false << 0.0;
-    QTest::newRow("de comma fraction") << "de_DE" << "12,5" << true << 12.5;
-    QTest::newRow("de point is grouping") << "de_DE" << "1.000" << true << 1000.0;
-    QTest::newRow("de plain") << "de_DE" << "200" << true << 200.0;
+    QTest::newRow("en plain") << "en_US"
+                              << "255" << true << 255.0;
+    QTest::newRow("en blanks around") << "en_US"
+                                      << " 7 " << true << 7.0;
+    QTest::newRow("en fraction") << "en_US"
+                                 << "12.5" << true << 12.5;
+    QTest::newRow("en thousands") << "en_US"
+                                  << "1,000" << true << 1000.0;
+    QTest::newRow("en comma fraction") << "en_US"
+                                       << "12,5" << false << 0.0;
+    QTest::newRow("en negative") << "en_US"
+                                 << "-1" << true << -1.0;
+    QTest::newRow("en exponent") << "en_US"
+                                 << "1e10" << true << 1e10;
+    QTest::newRow("en trailing letters") << "en_US"
+                                         << "4abc" << false << 0.0;
+    QTest::newRow("en letters") << "en_US"
+                                << "abc" << false << 0.0;
+    QTest::newRow("en empty") << "en_US"
+                              << "" << false << 0.0;
+    QTest::newRow("en blanks only") << "en_US"
+                                    << "   " << false << 0.0;
+    QTest::newRow("de comma fraction") << "de_DE"
+                                       << "12,5" << true << 12.5;
+    QTest::newRow("de point is grouping") << "de_DE"
+                                          << "1.000" << true << 1000.0;
+    QTest::newRow("de plain") << "de_DE"
+                              << "200" << true << 200.0;
 }
 
 void NumberTextTest::wholeTextNumber()

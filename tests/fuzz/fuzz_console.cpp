@@ -9,10 +9,10 @@
 
 #include <optional>
 
-#include "FuzzInput.h"
 #include "app/ProgramState.h"
 #include "console/SettingValidation.h"
 #include "console/UnitConsole.h"
+#include "FuzzInput.h"
 #include "serial/MemorySerialDevice.h"
 #include "serial/Sio.h"
 #include "support/RecordingView.h"

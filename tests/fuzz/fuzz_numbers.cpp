@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "FuzzInput.h"
 #include "app/NumberText.h"
+#include "FuzzInput.h"
 
 namespace {
 
