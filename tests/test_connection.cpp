@@ -6,7 +6,7 @@
 #include "console/UnitConsole.h"
 #include "serial/MemorySerialDevice.h"
 #include "serial/Sio.h"
-#include "support/RecordingView.h"
+#include "support/ConsoleRig.h"
 
 using namespace UnitProtocol;
 
@@ -37,26 +37,23 @@ private:
     }
     QByteArray &sent() { return ports->line(0).sent; }
 
-    std::unique_ptr<MemoryPorts> ports;
-    std::unique_ptr<RecordingView> view;
-    std::unique_ptr<UnitConsole> console;
+    std::unique_ptr<ConsoleRig> rig;
+    MemoryPorts *ports = nullptr;
+    RecordingView *view = nullptr;
+    UnitConsole *console = nullptr;
 };
 
 void ConnectionTest::init()
 {
-    Form1Variables = {};
-    PortIndex = 0;
-    ports = std::make_unique<MemoryPorts>();
-    QCOMPARE(OpenUnitPort(0), 0);
-    view = std::make_unique<RecordingView>();
-    console = std::make_unique<UnitConsole>(*view, Form1Variables);
+    rig = std::make_unique<ConsoleRig>();
+    ports = &rig->ports;
+    view = &rig->view;
+    console = rig->console.get();
 }
 
 void ConnectionTest::cleanup()
 {
-    console.reset();
-    view.reset();
-    ports.reset();
+    rig.reset();
 }
 
 void ConnectionTest::controlStatesTable_data()
@@ -182,13 +179,9 @@ void ConnectionTest::secondClickMidSetUpRestartsTheCount()
 
 void ConnectionTest::resetSendsReleaseOnlyAfterOk()
 {
-    console->Command1_Click();
-    tick2();
-    ports->line(0).receive(QByteArray(1, char(Connected)));
-    tick2(2);
+    rig->connect();
     Form1Variables.LastSpeed = 90;
     ports->line(0).receive("stale");
-    sent().clear();
 
     QByteArray sentWhileOpen;
     QList<int> timersWhileOpen;
@@ -214,10 +207,7 @@ void ConnectionTest::resetSendsReleaseOnlyAfterOk()
 
 void ConnectionTest::resetStopsATransfer()
 {
-    console->Command1_Click();
-    tick2();
-    ports->line(0).receive(QByteArray(1, char(Connected)));
-    tick2(2);
+    rig->connect();
     console->Command3_Click();
     console->Timer3_Timer();
     console->Timer3_Timer();
@@ -229,10 +219,7 @@ void ConnectionTest::resetStopsATransfer()
 
 void ConnectionTest::lostPortStopsExchangesAndSetUpReopensIt()
 {
-    console->Command1_Click();
-    tick2();
-    ports->line(0).receive(QByteArray(1, char(Connected)));
-    tick2(2);
+    rig->connect();
     console->Command3_Click();
     console->Timer3_Timer();
 

@@ -9,7 +9,7 @@
 #include "console/UnitConsole.h"
 #include "serial/MemorySerialDevice.h"
 #include "serial/Sio.h"
-#include "support/RecordingView.h"
+#include "support/ConsoleRig.h"
 
 using namespace UnitProtocol;
 
@@ -43,26 +43,23 @@ private slots:
     void twentyFourHoursOfSpeedTicks();
 
 private:
-    std::unique_ptr<MemoryPorts> ports;
-    std::unique_ptr<RecordingView> view;
-    std::unique_ptr<UnitConsole> console;
+    std::unique_ptr<ConsoleRig> rig;
+    MemoryPorts *ports = nullptr;
+    RecordingView *view = nullptr;
+    UnitConsole *console = nullptr;
 };
 
 void LongRunTest::init()
 {
-    Form1Variables = {};
-    PortIndex = 0;
-    ports = std::make_unique<MemoryPorts>();
-    QCOMPARE(OpenUnitPort(0), 0);
-    view = std::make_unique<RecordingView>();
-    console = std::make_unique<UnitConsole>(*view, Form1Variables);
+    rig = std::make_unique<ConsoleRig>();
+    ports = &rig->ports;
+    view = &rig->view;
+    console = rig->console.get();
 }
 
 void LongRunTest::cleanup()
 {
-    console.reset();
-    view.reset();
-    ports.reset();
+    rig.reset();
 }
 
 void LongRunTest::fourHoursOfSetUpAgainstASilentUnit()

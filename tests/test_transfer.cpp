@@ -7,7 +7,7 @@
 #include "console/UnitConsole.h"
 #include "serial/MemorySerialDevice.h"
 #include "serial/Sio.h"
-#include "support/RecordingView.h"
+#include "support/ConsoleRig.h"
 
 using namespace UnitProtocol;
 
@@ -37,13 +37,8 @@ private slots:
 private:
     void connect()
     {
-        console->Command1_Click();
-        console->Timer2_Timer();
-        line().receive(QByteArray(1, char(Connected)));
-        console->Timer2_Timer();
-        console->Timer2_Timer();
+        rig->connect();
         QCOMPARE(console->mode(), ConsoleMode::Connected);
-        line().sent.clear();
     }
     void fillFields(const QStringList &texts) // in wire order; position 2 is the flag
     {
@@ -52,28 +47,25 @@ private:
     }
     MemoryLine &line() { return ports->line(0); }
 
-    std::unique_ptr<MemoryPorts> ports;
-    std::unique_ptr<RecordingView> view;
-    std::unique_ptr<UnitConsole> console;
+    std::unique_ptr<ConsoleRig> rig;
+    MemoryPorts *ports = nullptr;
+    RecordingView *view = nullptr;
+    UnitConsole *console = nullptr;
 };
 
 void TransferTest::init()
 {
-    Form1Variables = {};
-    PortIndex = 0;
-    ports = std::make_unique<MemoryPorts>();
-    QCOMPARE(OpenUnitPort(0), 0);
-    view = std::make_unique<RecordingView>();
-    console = std::make_unique<UnitConsole>(*view, Form1Variables);
+    rig = std::make_unique<ConsoleRig>();
+    ports = &rig->ports;
+    view = &rig->view;
+    console = rig->console.get();
     console->currentTime = [] { return QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7)); };
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 void TransferTest::cleanup()
 {
-    console.reset();
-    view.reset();
-    ports.reset();
+    rig.reset();
     QLocale::setDefault(QLocale::c());
 }
 
