@@ -5,6 +5,7 @@
 #include "serial/Sio.h"
 
 #ifdef OMBREL_TEST_HOOKS
+#include "BenchProbe.h"
 #include "TestHook.h"
 #endif
 
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
 
 #ifdef OMBREL_TEST_HOOKS
     startTestHook();
+    startBenchProbe();
 #endif
     Form1::load();
     const int status = app.exec();
