@@ -1,5 +1,111 @@
 #include "Form2.h"
 
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include "Appearance.h"
+#include "BuiltInSettings.h"
+#include "Form1.h"
+#include "Twips.h"
+
+namespace {
+
+QPointer<Form2> loadedForm2;
+
+template <typename Widget>
+Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(twipsRect(left, top, width, height));
+    return widget;
+}
+
+} // namespace
+
+Form2 *Form2::instance()
+{
+    return loadedForm2;
+}
+
 void Form2::showWindow()
 {
+    if (!loadedForm2)
+        loadedForm2 = new Form2;
+    loadedForm2->show();
+    loadedForm2->raise();
+    loadedForm2->activateWindow();
+}
+
+// A tool window stays out of the task bar. Its title bar has only the close button; the window
+// manager still lets the user move it, since the toolkit ties moving to the title bar.
+Form2::Form2()
+    : QWidget(nullptr,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Tool windows do not keep the program running by default; this one is a window of its own
+    // and does, like the others.
+    setAttribute(Qt::WA_QuitOnClose);
+    setAttribute(Qt::WA_MacAlwaysShowToolWindow);
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("About"));
+    setWindowIcon(QIcon(QStringLiteral(":/ombrel/ombrel.svg")));
+    setFont(sansFont(DefaultPointSize));
+
+    buildControls();
+    setFixedSize(twips(6540), twips(3600));
+    move(twips(3435), twips(2805));
+
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+}
+
+void Form2::buildControls()
+{
+    Picture1 = place(new QLabel(this), "Picture1", 210, 105, 2325, 1995);
+    Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Picture1->setAlignment(Qt::AlignCenter);
+    Picture1->setPixmap(
+        QIcon(QStringLiteral(":/ombrel/product.svg")).pixmap(Picture1->contentsRect().size()));
+
+    Label1 = place(new QLabel(QStringLiteral("Kovanstrel 95+ Tarrowin"), this), "Label1", 2880, 255,
+                   3555, 900);
+    Label1->setFont(sansFont(18, true));
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2 =
+        place(new QLabel(BuiltInSettings::SupportSiteHost, this), "Label2", 2880, 1290, 1950, 360);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // A one-pixel line from 225 to 6270 twips across. The palette has no application-workspace
+    // colour; Mid is its nearest grey.
+    Line1 = new QFrame(this);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setGeometry(twips(225), twips(2280), twips(6270) - twips(225) + 1, 1);
+    Line1->setAutoFillBackground(true);
+    QPalette workspace = Line1->palette();
+    workspace.setColor(QPalette::Window, workspace.color(QPalette::Mid));
+    Line1->setPalette(workspace);
+
+    Label3 = place(new QLabel(QString(), this), "Label3", 225, 2340, 4140, 1215);
+    Label3->setWordWrap(true);
+    Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label4 =
+        place(new QLabel(BuiltInSettings::CopyrightNotice, this), "Label4", 4680, 2400, 1455, 255);
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Command1 =
+        place(new QPushButton(QStringLiteral("OK"), this), "Command1", 4680, 2745, 1095, 390);
+}
+
+void Form2::Command1_Click()
+{
+    // A main window that was closed is loaded afresh: its load keeps it hidden behind a new
+    // splash, which shows it when dismissed. An open main window is brought forward.
+    if (Form1::instance())
+        Form1::showMainWindow();
+    else
+        Form1::load();
+    close();
 }

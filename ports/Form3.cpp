@@ -1,5 +1,138 @@
 #include "Form3.h"
 
+#include <QEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <limits>
+#include <optional>
+
+#include "app/Appearance.h"
+#include "app/NumberText.h"
+#include "app/ProgramState.h"
+#include "app/Twips.h"
+#include "PortDeviceHint.h"
+#include "serial/Sio.h"
+
+namespace {
+
+QPointer<Form3> loadedForm3;
+
+template <typename Widget>
+Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(twipsRect(left, top, width, height));
+    return widget;
+}
+
+// The port number a text selects: its leading number, rounded. Nothing when that falls outside
+// -32767..32767, where the number or the index one below it would not fit in 16 bits.
+std::optional<qint16> portNumberIn(const QString &text)
+{
+    try {
+        const qint16 number = RoundHalfEven16(LeadingNumber(text));
+        if (number > std::numeric_limits<qint16>::min())
+            return number;
+    } catch (const ConversionError &) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Form3 *Form3::instance()
+{
+    return loadedForm3;
+}
+
 void Form3::showWindow()
 {
+    Form3 *form = loadedForm3;
+    if (!form) {
+        form = new Form3;
+        loadedForm3 = form;
+        form->Form_Load();
+    }
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+Form3::Form3()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("Ports"));
+    setWindowIcon(QIcon(QStringLiteral(":/ombrel/ombrel.svg")));
+    setFont(sansFont(DefaultPointSize));
+    buildControls();
+    // Sized only: the system places the window as it places new windows.
+    resize(twips(3015), twips(2340));
+
+    connect(Text1, &QLineEdit::textChanged, this, &Form3::Text1_Change);
+    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
+}
+
+void Form3::buildControls()
+{
+    Label1 = place(new QLabel(QStringLiteral("Please Enter COM Port Number"), this), "Label1", 360,
+                   240, 2415, 375);
+    Label2 = place(new QLabel(QStringLiteral("COM"), this), "Label2", 240, 840, 615, 375);
+    Text1 = place(new QLineEdit(QStringLiteral("1"), this), "Text1", 720, 720, 615, 405);
+    Text1->setFont(sansFont(12));
+    Text1->setAccessibleName(QStringLiteral("COM port number"));
+    Text1->installEventFilter(this);
+    Label2->setBuddy(Text1);
+    Command1 = place(new QPushButton(QStringLiteral("OK"), this), "Command1", 1560, 720, 975, 375);
+
+    Text2 = place(new QLineEdit(this), "Text2", 120, 1920, 2775, 285);
+    Text2->setAccessibleName(QStringLiteral("Outcome"));
+    Text2->setFrame(false);
+    QPalette buttonFace = Text2->palette();
+    buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
+    Text2->setPalette(buttonFace);
+
+    setTabOrder(Command1, Text1);
+    setTabOrder(Text1, Text2);
+    Command1->setFocus();
+}
+
+void Form3::Form_Load()
+{
+    // The box already holds "1": when PortNumber is 1 the text does not change, so the port
+    // stays open. Any other number is a change and closes the port, just as typing it would.
+    Text1->setText(DecimalText(PortNumber));
+    Text1->setToolTip(portDeviceHint(PortNumber, systemSerialDevices()));
+}
+
+void Form3::Text1_Change()
+{
+    SioDone(PortIndex);
+    // A number out of range keeps the last choice; the port stays closed until OK.
+    const std::optional<qint16> number = portNumberIn(Text1->text());
+    if (!number)
+        return;
+    PortIndex = static_cast<qint16>(*number - 1);
+    PortNumber = *number;
+}
+
+void Form3::Command1_Click()
+{
+    const qint32 opened = OpenUnitPort(PortIndex);
+    Text2->setText(
+        (opened >= 0 ? QStringLiteral("Port Open ") : QStringLiteral("Could not open Port ")) +
+        DecimalText(PortIndex + 1));
+    SioRxClear(PortIndex);
+}
+
+bool Form3::eventFilter(QObject *watched, QEvent *event)
+{
+    // The tooltip is written when it is asked for, so it lists the devices present right now.
+    if (watched == Text1 && event->type() == QEvent::ToolTip)
+        Text1->setToolTip(portDeviceHint(PortNumber, systemSerialDevices()));
+    return QWidget::eventFilter(watched, event);
 }

@@ -2,12 +2,37 @@
 
 #include <QWidget>
 
-// The Ports window.
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The Ports window, in which the user types the COM number of the unit's port. Every change of
+// the number closes the port selected so far and takes the new number; OK opens that port and
+// says in the window whether it opened. Closing the window leaves the port as it is.
 class Form3 : public QWidget
 {
     Q_OBJECT
 
 public:
-    // Shows the Ports window, modeless; loads it first when it is not loaded.
+    // Shows the Ports window, modeless; loads it first when it is not loaded, else brings it
+    // forward.
     static void showWindow();
+    // The Ports window if it is loaded, else nullptr.
+    static Form3 *instance();
+
+    QLabel *Label1;
+    QLabel *Label2;
+    QLineEdit *Text1; // the COM number
+    QPushButton *Command1;
+    QLineEdit *Text2; // the outcome of OK
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Form3();
+    void buildControls();
+    void Form_Load();
+    void Text1_Change();
+    void Command1_Click();
 };

@@ -1,0 +1,254 @@
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <set>
+
+#include "app/ProgramState.h"
+#include "ports/Form3.h"
+#include "serial/MemorySerialDevice.h"
+#include "serial/PortNames.h"
+#include "serial/Sio.h"
+#include "support/PseudoTerminal.h"
+
+// The Ports window: every change of the number closes the port selected so far and takes the
+// new number; OK opens the port and reports the outcome.
+class TestForm3 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void typedNumberSelectsPort_data();
+    void typedNumberSelectsPort();
+    void okDiscardsBytesThatArrivedBeforeIt();
+    void loadingAfresh_data();
+    void loadingAfresh();
+    void showingWhileOpenBringsTheSameWindowForward();
+    void tooltipNamesTheChosenPortsDevice();
+
+private:
+    // Types into the number field as a user would, after selecting its whole text;
+    // '\b' is the Backspace key.
+    static void typeOverNumber(const QString &keys);
+    void pointPortAt(qint16 portNumber, const QString &path);
+
+    QList<QByteArray> m_variablesSet;
+};
+
+void TestForm3::init()
+{
+    // As the main window's load leaves them.
+    PortIndex = 0;
+    PortNumber = 1;
+}
+
+void TestForm3::cleanup()
+{
+    delete Form3::instance();
+    SioCloseAll();
+    for (const QByteArray &name : std::as_const(m_variablesSet))
+        qunsetenv(name.constData());
+    m_variablesSet.clear();
+}
+
+void TestForm3::typeOverNumber(const QString &keys)
+{
+    QLineEdit *box = Form3::instance()->Text1;
+    box->selectAll();
+    for (const QChar key : keys) {
+        if (key == u'\b')
+            QTest::keyClick(box, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(box, QString(key));
+    }
+}
+
+void TestForm3::pointPortAt(qint16 portNumber, const QString &path)
+{
+    const QByteArray name = portVariableName(portNumber - 1).toLatin1();
+    qputenv(name.constData(), path.toLocal8Bit());
+    m_variablesSet << name;
+}
+
+void TestForm3::typedNumberSelectsPort_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QList<int>>("numberAfterEachChange");
+    QTest::addColumn<QString>("okWithDevice");
+    QTest::addColumn<QString>("okWithoutDevice");
+
+    QTest::newRow("3 replaces 1") << "3" << QList<int>{3} << "Port Open 3"
+                                  << "Could not open Port 3";
+    QTest::newRow("12 typed into an empty box") << "\b12" << QList<int>{0, 1, 12} << "Port Open 12"
+                                                << "Could not open Port 12";
+    QTest::newRow("empty box") << "\b" << QList<int>{0} << "Could not open Port 0"
+                               << "Could not open Port 0";
+    QTest::newRow("2.5 rounds to even") << "2.5" << QList<int>{2, 2, 2} << "Port Open 2"
+                                        << "Could not open Port 2";
+    QTest::newRow("3.5 rounds to even") << "3.5" << QList<int>{3, 3, 4} << "Port Open 4"
+                                        << "Could not open Port 4";
+    QTest::newRow("4abc") << "4abc" << QList<int>{4, 4, 4, 4} << "Port Open 4"
+                          << "Could not open Port 4";
+    QTest::newRow("-2") << "-2" << QList<int>{0, -2} << "Could not open Port -2"
+                        << "Could not open Port -2";
+    QTest::newRow("-32767 is the lowest number taken")
+        << "-32767" << QList<int>{0, -3, -32, -327, -3276, -32767} << "Could not open Port -32767"
+        << "Could not open Port -32767";
+    QTest::newRow("-32768 keeps the last number")
+        << "-32768" << QList<int>{0, -3, -32, -327, -3276, -3276} << "Could not open Port -3276"
+        << "Could not open Port -3276";
+    QTest::newRow("99999999 keeps the last number")
+        << "99999999" << QList<int>{9, 99, 999, 9999, 9999, 9999, 9999, 9999}
+        << "Could not open Port 9999"
+        << "Could not open Port 9999";
+}
+
+void TestForm3::typedNumberSelectsPort()
+{
+    QFETCH(QString, keys);
+    QFETCH(QList<int>, numberAfterEachChange);
+    QFETCH(QString, okWithDevice);
+    QFETCH(QString, okWithoutDevice);
+
+    {
+        MemoryPorts memory;
+        std::set<qint16> opened;
+        auto openSelectedPort = [&] {
+            if (OpenUnitPort(PortIndex) >= 0)
+                opened.insert(PortIndex);
+        };
+        openSelectedPort(); // COM1, as the main window opened it
+        Form3::showWindow();
+        Form3 *form = Form3::instance();
+
+        // After each change: the number taken, and whether every port opened so far is closed.
+        // Then the newly selected port is opened, so that the next change has one to close.
+        QList<int> numbers;
+        QList<bool> allClosed;
+        const auto watch = connect(form->Text1, &QLineEdit::textChanged, form, [&] {
+            numbers << PortNumber;
+            bool closed = true;
+            for (const qint16 index : opened)
+                closed = closed && !memory.line(index).open;
+            allClosed << closed;
+            QCOMPARE(PortIndex, PortNumber - 1);
+            openSelectedPort();
+        });
+
+        typeOverNumber(keys);
+        QCOMPARE(numbers, numberAfterEachChange);
+        disconnect(watch);
+        QCOMPARE(allClosed, QList<bool>(numbers.size(), true));
+        SioCloseAll();
+    }
+
+    Form3 *form = Form3::instance();
+    PseudoTerminal unit;
+    QVERIFY(unit.isValid());
+    if (PortNumber >= 1)
+        pointPortAt(PortNumber, unit.slavePath());
+    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QCOMPARE(form->Text2->text(), okWithDevice);
+    if (okWithDevice.startsWith(QStringLiteral("Port Open"))) {
+        QCOMPARE(SioPutc(PortIndex, 'A'), qint32(SioOk));
+        QCOMPARE(unit.receive(1), QByteArray("A"));
+    }
+
+    if (PortNumber >= 1)
+        pointPortAt(PortNumber, QStringLiteral("/nonexistent/ombrel-test-port"));
+    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QCOMPARE(form->Text2->text(), okWithoutDevice);
+}
+
+void TestForm3::okDiscardsBytesThatArrivedBeforeIt()
+{
+    PseudoTerminal unit;
+    QVERIFY(unit.isValid());
+    pointPortAt(3, unit.slavePath());
+    Form3::showWindow();
+    typeOverNumber(QStringLiteral("3"));
+    QVERIFY(unit.send("xyz"));
+
+    QTest::mouseClick(Form3::instance()->Command1, Qt::LeftButton);
+    QCOMPARE(Form3::instance()->Text2->text(), QStringLiteral("Port Open 3"));
+    QTest::qWait(50);
+    QCOMPARE(SioGetc(PortIndex), qint32(SioNoData));
+    QVERIFY(unit.send("k"));
+    // SioGetc takes the byte, so it is called once per wait rather than through QTRY_*.
+    qint32 received = SioNoData;
+    for (QDeadlineTimer deadline(2000); received == SioNoData && !deadline.hasExpired();) {
+        QTest::qWait(5);
+        received = SioGetc(PortIndex);
+    }
+    QCOMPARE(received, qint32('k'));
+}
+
+void TestForm3::loadingAfresh_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("openAfterLoad");
+
+    QTest::newRow("port 3 is closed by the load") << "3" << false;
+    QTest::newRow("port 1 stays open: the box already holds 1") << "1" << true;
+}
+
+void TestForm3::loadingAfresh()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, openAfterLoad);
+    const qint16 index = static_cast<qint16>(chosen.toShort() - 1);
+
+    MemoryPorts memory;
+    OpenUnitPort(PortIndex);
+    Form3::showWindow();
+    typeOverNumber(chosen);
+    QTest::mouseClick(Form3::instance()->Command1, Qt::LeftButton);
+    QVERIFY(memory.line(index).open);
+
+    Form3::instance()->close();
+    QTRY_VERIFY(!Form3::instance());
+    QVERIFY2(memory.line(index).open, "closing the window leaves the port open");
+
+    Form3::showWindow();
+    QCOMPARE(Form3::instance()->Text1->text(), chosen);
+    QCOMPARE(Form3::instance()->Text2->text(), QString());
+    QCOMPARE(memory.line(index).open, openAfterLoad);
+    QCOMPARE(PortIndex, index);
+}
+
+void TestForm3::showingWhileOpenBringsTheSameWindowForward()
+{
+    Form3::showWindow();
+    Form3 *form = Form3::instance();
+    QCOMPARE(form->focusWidget(), form->Command1);
+    typeOverNumber(QStringLiteral("5"));
+
+    Form3::showWindow();
+    QCOMPARE(Form3::instance(), form);
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->Text1->text(), QStringLiteral("5"));
+    QCOMPARE(PortNumber, qint16(5));
+}
+
+void TestForm3::tooltipNamesTheChosenPortsDevice()
+{
+    pointPortAt(5, QStringLiteral("/dev/ttyUSB7"));
+    Form3::showWindow();
+    QLineEdit *box = Form3::instance()->Text1;
+    typeOverNumber(QStringLiteral("5"));
+
+    QHelpEvent request(QEvent::ToolTip, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(box, &request);
+    QVERIFY2(
+        box->toolTip().startsWith(QStringLiteral("COM5 is /dev/ttyUSB7 (set by OMBREL_COM5).")),
+        qPrintable(box->toolTip()));
+}
+
+QTEST_MAIN(TestForm3)
+#include "test_form3.moc"
