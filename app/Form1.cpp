@@ -106,7 +106,7 @@ Form1::Form1()
 
     // The client area under the menu bar is 9015 x 3330 twips, its top left at 1875, 1080.
     const int menuHeight = menuBar()->sizeHint().height();
-    setGeometry(twips(1875), twips(1080), twips(9015), twips(3330) + menuHeight);
+    setGeometry(twips(1875), twips(1080) - menuHeight, twips(9015), twips(3330) + menuHeight);
     CalbNo->setFocus();
 }
 

@@ -149,6 +149,7 @@ void MainWindowTest::windowAndMenus()
     splash->dismiss();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QCOMPARE(form->centralWidget()->size(), QSize(601, 222)); // 9015 x 3330 twips
+    QCOMPARE(form->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(125, 72)); // 1875, 1080
 
     QStringList menus;
     for (QAction *menu : form->menuBar()->actions()) {
