@@ -1,0 +1,84 @@
+#include "brwWebBrowser.h"
+
+#include <QWebEngineHistory>
+
+#include "app/BuiltInSettings.h"
+
+brwWebBrowser::brwWebBrowser(QWidget *parent)
+    : QWebEngineView(parent), m_homePage(BuiltInSettings::SupportSiteHome),
+      m_searchPage(BuiltInSettings::SupportSiteHome + QStringLiteral("search.htm"))
+{
+    connect(this, &QWebEngineView::loadStarted, this, [this] { m_navigationRequested = false; });
+    // A jump within the same page changes the address without loading anything.
+    connect(this, &QWebEngineView::urlChanged, this, [this] { m_navigationRequested = false; });
+    connect(this, &QWebEngineView::loadFinished, this, &brwWebBrowser::DownloadComplete);
+}
+
+void brwWebBrowser::Navigate(const QString &address)
+{
+    const QUrl url = QUrl::fromUserInput(address);
+    if (!url.isValid())
+        return;
+    m_navigationRequested = true;
+    load(url);
+}
+
+void brwWebBrowser::GoBack()
+{
+    if (!history()->canGoBack())
+        return;
+    m_navigationRequested = true;
+    back();
+}
+
+void brwWebBrowser::GoForward()
+{
+    if (!history()->canGoForward())
+        return;
+    m_navigationRequested = true;
+    forward();
+}
+
+void brwWebBrowser::GoHome()
+{
+    Navigate(m_homePage);
+}
+
+void brwWebBrowser::GoSearch()
+{
+    Navigate(m_searchPage);
+}
+
+void brwWebBrowser::Stop()
+{
+    m_navigationRequested = false;
+    stop();
+}
+
+void brwWebBrowser::Refresh()
+{
+    if (url().isEmpty())
+        return;
+    m_navigationRequested = true;
+    reload();
+}
+
+bool brwWebBrowser::Busy() const
+{
+    return m_navigationRequested || page()->isLoading();
+}
+
+QString brwWebBrowser::LocationName() const
+{
+    return title();
+}
+
+QString brwWebBrowser::LocationURL() const
+{
+    return url().toString();
+}
+
+QWebEngineView *brwWebBrowser::createWindow(QWebEnginePage::WebWindowType)
+{
+    return this;
+}
