@@ -79,7 +79,11 @@ Form1 *Form1::load()
 
 void Form1::showMainWindow()
 {
-    Form1 *form = instance() ? instance() : load();
+    Form1 *form = instance();
+    if (!form) {
+        load(); // hidden behind a new splash, which shows it when dismissed
+        return;
+    }
     form->show();
     form->raise();
     form->activateWindow();

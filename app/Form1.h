@@ -25,7 +25,8 @@ class Form1 : public QMainWindow, public ConsoleView
 public:
     // The main window if it is loaded, else nullptr.
     static Form1 *instance();
-    // Shows the main window, loading it first (splash, port and all) when it is not loaded.
+    // Shows the main window. One that is not loaded is loaded (splash, port and all) and stays
+    // hidden behind the new splash until that is dismissed.
     static void showMainWindow();
     // Loads the main window: it stays hidden behind the splash until the splash is dismissed.
     static Form1 *load();

@@ -101,11 +101,6 @@ void Form2::buildControls()
 
 void Form2::Command1_Click()
 {
-    // A main window that was closed is loaded afresh: its load keeps it hidden behind a new
-    // splash, which shows it when dismissed. An open main window is brought forward.
-    if (Form1::instance())
-        Form1::showMainWindow();
-    else
-        Form1::load();
+    Form1::showMainWindow();
     close();
 }
