@@ -1,5 +1,7 @@
 #include "Appearance.h"
 
+#include <QLineEdit>
+
 namespace {
 
 QFont font(const QStringList &families, double pointSize, bool bold)
@@ -29,4 +31,12 @@ QFont arialFont(double pointSize, bool bold)
     return font({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
                  QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")},
                 pointSize, bold);
+}
+
+void paintButtonFace(QLineEdit *box)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    box->setPalette(palette);
+    box->setFrame(false);
 }

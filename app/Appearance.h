@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 
+class QLineEdit;
+
 // Fonts and colours shared by the program's windows.
 
 // The sans-serif face the windows use in place of MS Sans Serif, at the given point size.
@@ -14,3 +16,6 @@ constexpr double DefaultPointSize = 8.25;
 
 inline const QColor SpeedTextColour{0, 128, 0};
 inline const QColor SplashBlue{0, 0, 192};
+
+// A borderless text box on the button-face colour, for the status lines.
+void paintButtonFace(QLineEdit *box);

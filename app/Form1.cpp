@@ -29,14 +29,6 @@ namespace {
 
 QPointer<Form1> loadedForm1;
 
-template <typename Widget>
-Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(twipsRect(left, top, width, height));
-    return widget;
-}
-
 // A field's label, which also names the field for screen readers.
 QLabel *fieldLabel(QWidget *parent, const QString &text, QWidget *buddy)
 {
@@ -52,14 +44,6 @@ QLineEdit *displayBox(QWidget *parent)
     auto *box = new QLineEdit(parent);
     box->setAccessibleDescription(QStringLiteral("Written by the program"));
     return box;
-}
-
-void paintButtonFace(QLineEdit *box)
-{
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    box->setPalette(palette);
-    box->setFrame(false);
 }
 
 } // namespace

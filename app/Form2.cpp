@@ -15,14 +15,6 @@ namespace {
 
 QPointer<Form2> loadedForm2;
 
-template <typename Widget>
-Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(twipsRect(left, top, width, height));
-    return widget;
-}
-
 } // namespace
 
 Form2 *Form2::instance()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 
 // The window layouts are given in twips, 1/1440 inch: 15 twips per logical pixel at 96 dots
 // per inch. Qt's own scaling takes care of larger screens.
@@ -12,4 +13,13 @@ constexpr int twips(int t)
 constexpr QRect twipsRect(int left, int top, int width, int height)
 {
     return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+// Names a control and places it, its position and size given in twips.
+template <typename Widget>
+Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(twipsRect(left, top, width, height));
+    return widget;
 }

@@ -21,14 +21,6 @@ namespace {
 
 QPointer<Form3> loadedForm3;
 
-template <typename Widget>
-Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(twipsRect(left, top, width, height));
-    return widget;
-}
-
 // The port number a text selects: its leading number, rounded. Nothing when that falls outside
 // -32767..32767, where the number or the index one below it would not fit in 16 bits.
 std::optional<qint16> portNumberIn(const QString &text)
@@ -91,10 +83,7 @@ void Form3::buildControls()
 
     Text2 = place(new QLineEdit(this), "Text2", 120, 1920, 2775, 285);
     Text2->setAccessibleName(QStringLiteral("Outcome"));
-    Text2->setFrame(false);
-    QPalette buttonFace = Text2->palette();
-    buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
-    Text2->setPalette(buttonFace);
+    paintButtonFace(Text2);
 
     setTabOrder(Command1, Text1);
     setTabOrder(Text1, Text2);
