@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QString>
+
+// The real ombrel program, run on the offscreen platform with COM1 at a given path and driven
+// through its test hook (see app/TestHook.h). The binary's path comes from OMBREL_BINARY.
+class ProgramProcess
+{
+public:
+    ProgramProcess();
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess &) = delete;
+    ProgramProcess &operator=(const ProgramProcess &) = delete;
+
+    // Starts the program and connects to its hook; the splash is still up.
+    bool start(const QString &com1Path, int timeoutMs = 15000);
+    // Closes every window and waits for the program to end; true when it ended by itself.
+    bool quit(int timeoutMs = 5000);
+
+    // One hook command and its one-line answer ("error: ..." when the hook refused it, empty
+    // when the program did not answer in time).
+    QString ask(const QString &command, int timeoutMs = 5000);
+
+    QString text(const QString &control) { return ask(QStringLiteral("text ") + control); }
+    bool isEnabled(const QString &control)
+    {
+        return ask(QStringLiteral("enabled ") + control) == u"1";
+    }
+    bool isChecked(const QString &control)
+    {
+        return ask(QStringLiteral("checked ") + control) == u"1";
+    }
+    int level(const QString &control) { return ask(QStringLiteral("level ") + control).toInt(); }
+    QString modalText() { return ask(QStringLiteral("modal")); }
+    bool click(const QString &control) { return ask(QStringLiteral("click ") + control) == u"ok"; }
+    bool setText(const QString &control, const QString &text)
+    {
+        return ask(QStringLiteral("settext %1 %2").arg(control, text)) == u"ok";
+    }
+
+    // Waits until the control shows exactly this text.
+    bool waitForText(const QString &control, const QString &expected, int timeoutMs = 5000);
+    // Dismisses the splash and waits for the main window.
+    bool showMainWindow(int timeoutMs = 5000);
+
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QLocalSocket m_hook;
+    QString m_hookName;
+};
