@@ -28,23 +28,23 @@ constexpr int LabelGap = 15;      // between the address label and the address b
 constexpr int TimerIntervalMs = 5;
 constexpr int KeyEnter = 13;
 
-const QStringList ButtonKeys = {QStringLiteral("Back"), QStringLiteral("Forward"),
-                                QStringLiteral("Stop"), QStringLiteral("Refresh"),
-                                QStringLiteral("Home"), QStringLiteral("Search")};
-
-// The desktop theme's picture for a button where there is one, else the program's own.
-QIcon buttonPicture(const QString &key)
+// The toolbar's buttons in order: key (also the text and tooltip) and the desktop theme's
+// picture for it, where the theme has one; otherwise the program's own picture is used.
+struct ToolbarButton
 {
-    static const QHash<QString, QString> themeNames = {
-        {QStringLiteral("Back"), QStringLiteral("go-previous")},
-        {QStringLiteral("Forward"), QStringLiteral("go-next")},
-        {QStringLiteral("Stop"), QStringLiteral("process-stop")},
-        {QStringLiteral("Refresh"), QStringLiteral("view-refresh")},
-        {QStringLiteral("Home"), QStringLiteral("go-home")},
-        {QStringLiteral("Search"), QStringLiteral("edit-find")},
-    };
-    return QIcon::fromTheme(themeNames.value(key), QIcon(QStringLiteral(":/ombrel-help/") +
-                                                         key.toLower() + QStringLiteral(".svg")));
+    const char *key;
+    const char *themePicture;
+};
+constexpr ToolbarButton ToolbarButtons[] = {
+    {"Back", "go-previous"},     {"Forward", "go-next"}, {"Stop", "process-stop"},
+    {"Refresh", "view-refresh"}, {"Home", "go-home"},    {"Search", "edit-find"},
+};
+
+QIcon buttonPicture(const ToolbarButton &button)
+{
+    const QString ownPicture = QStringLiteral(":/ombrel-help/") +
+                               QString::fromLatin1(button.key).toLower() + QStringLiteral(".svg");
+    return QIcon::fromTheme(QString::fromLatin1(button.themePicture), QIcon(ownPicture));
 }
 
 // Pixels to twips, for the layout rules, which are in twips.
@@ -105,11 +105,12 @@ void frmBrowser::buildControls()
     tbToolBar->setMovable(false);
     tbToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbToolBar->setIconSize(QSize(twips(360), twips(360)));
-    for (const QString &key : ButtonKeys) {
-        imlIcons.insert(key, buttonPicture(key));
-        QAction *button = tbToolBar->addAction(imlIcons.value(key), key);
-        button->setObjectName(key);
-        button->setToolTip(key);
+    for (const ToolbarButton &button : ToolbarButtons) {
+        const QString key = QString::fromLatin1(button.key);
+        imlIcons.insert(key, buttonPicture(button));
+        QAction *action = tbToolBar->addAction(imlIcons.value(key), key);
+        action->setObjectName(key);
+        action->setToolTip(key);
     }
 
     picAddress = new QWidget(this);

@@ -37,6 +37,7 @@ private slots:
     void jumpWithinPageEndsWorking();
     void layout_data();
     void layout();
+    void programEndsWithTheLastWindow();
 
 private:
     // Sets HelpAddress as the Help menu does and shows the window from the built module.
@@ -334,6 +335,32 @@ void HelpBrowserTest::layout()
     opened->showMinimized();
     typeAddress(m_server.address("/two.html"));
     QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Page two"));
+}
+
+// The help window is a window of its own: closing the main window leaves it open and the
+// program running, until it is closed too. Runs the application's event loop, so it comes last.
+void HelpBrowserTest::programEndsWithTheLastWindow()
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    QPointer<QWidget> help = show(m_filePage);
+    bool helpOpenWithoutMainWindow = false;
+    QTimer::singleShot(100, &mainWindow, &QWidget::close);
+    QTimer::singleShot(600, this, [&] {
+        helpOpenWithoutMainWindow = help && help->isVisible();
+        if (help)
+            help->close();
+    });
+    QTimer watchdog;
+    watchdog.callOnTimeout(qApp, &QCoreApplication::quit);
+    watchdog.start(10000);
+
+    QElapsedTimer clock;
+    clock.start();
+    QApplication::exec();
+    QVERIFY(helpOpenWithoutMainWindow);
+    QVERIFY(watchdog.isActive());
+    QVERIFY(clock.elapsed() >= 600);
 }
 
 QTEST_MAIN(HelpBrowserTest)
