@@ -45,8 +45,8 @@ void reportMissingModule(const QStringList &problems)
     box.exec();
 }
 
-} // namespace
-
+// Beside the program (the build tree, and Windows), then <prefix>/lib/ombrel for an installed
+// program in <prefix>/bin.
 QStringList helpModuleLocations()
 {
     const QDir programDir(QCoreApplication::applicationDirPath());
@@ -54,6 +54,8 @@ QStringList helpModuleLocations()
     return {programDir.filePath(name),
             QDir::cleanPath(programDir.filePath(QStringLiteral("../lib/ombrel/") + name))};
 }
+
+} // namespace
 
 void showHelpBrowser(const QStringList &moduleLocations)
 {

@@ -9,7 +9,3 @@ void showHelpBrowser();
 // system's suffix for loadable modules, which is added). When no module can be loaded, a message
 // says so and nothing else happens; the next call tries again.
 void showHelpBrowser(const QStringList &moduleLocations);
-
-// Where the program looks for the help window's module, best first: beside the program (the
-// build tree, and Windows), then <prefix>/lib/ombrel for an installed program in <prefix>/bin.
-QStringList helpModuleLocations();

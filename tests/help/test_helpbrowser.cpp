@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -31,6 +32,7 @@ private slots:
     void emptyAddressOpensEmptyBrowser();
     void enterInAddressBoxNavigates();
     void backAndForward();
+    void pickingTheListEntryNavigates();
     void toolbarButtons_data();
     void toolbarButtons();
     void stopSetsCaptionAtOnce();
@@ -237,6 +239,24 @@ void HelpBrowserTest::backAndForward()
     click("Forward");
     QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Page two"));
     QCOMPARE(location(), m_server.address("/two.html"));
+    QCOMPARE(addressBox()->count(), 1);
+}
+
+void HelpBrowserTest::pickingTheListEntryNavigates()
+{
+    QWidget *opened = show(m_server.address("/one.html"));
+    QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Page one"));
+    typeAddress(m_server.address("/two.html"));
+    QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Page two"));
+    const int requestsBefore = m_server.requests("/one.html");
+
+    addressBox()->showPopup();
+    QAbstractItemView *list = addressBox()->view();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(busy());
+    QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Page one"));
+    QCOMPARE(m_server.requests("/one.html"), requestsBefore + 1);
     QCOMPARE(addressBox()->count(), 1);
 }
 
