@@ -51,7 +51,8 @@ void TestEndToEndReset::reset()
         QVERIFY(!run.program.isEnabled(QLatin1String(button)));
 
     // The unit has powered up again and reports its speed, which Get Speed now shows.
-    QVERIFY(run.unit.waitForOutputLine(QStringLiteral("mode running")));
+    QVERIFY(run.unit.outputLines().contains(QStringLiteral("mode resetting")));
+    QVERIFY(run.unit.waitForOutputLine(QStringLiteral("mode running"), 5000, 2));
     QVERIFY(run.program.click(QStringLiteral("Form1.Command5")));
     QVERIFY(
         run.program.waitForText(QStringLiteral("Form1.Speeds"), QStringLiteral("42 mph"), 4000));

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "EndToEnd.h"
+#include "ProcessCpu.h"
 #include "serial/UnitProtocol.h"
 
 using namespace UnitProtocol;
@@ -29,6 +30,7 @@ class TestEndToEndTransfers : public QObject
 private slots:
     void download();
     void upload();
+    void cablePulledMidDownload();
 };
 
 void TestEndToEndTransfers::download()
@@ -97,6 +99,29 @@ void TestEndToEndTransfers::upload()
     const QList<double> gaps = spacings(timesOf(exchange, true));
     qInfo("upload: settings every %s ms", qPrintable(describeTimes(gaps)));
     QVERIFY2(timingMiss(gaps, UploadTickMs).isEmpty(), timingMiss(gaps, UploadTickMs));
+    QVERIFY(run.program.quit());
+}
+
+void TestEndToEndTransfers::cablePulledMidDownload()
+{
+    // The unit closes its end on the first acknowledgement: poll, 'R', then '1'.
+    EndToEnd run;
+    QVERIFY(run.start({"--hang-up-after", "3"}));
+    QVERIFY(run.connect().isValid());
+    QVERIFY(run.program.click(QStringLiteral("Form1.Command3")));
+    QVERIFY(run.unit.process().waitForFinished(5000));
+    QCOMPARE(run.unit.process().exitCode(), 0);
+    QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"),
+                                    QStringLiteral("Port 1 lost, check the cable")));
+    QVERIFY(run.program.isEnabled(QStringLiteral("Form1.Command1")));
+    QVERIFY(!run.program.isEnabled(QStringLiteral("Form1.Command3")));
+
+    // A dead line must not keep the program busy.
+    const qint64 program = run.program.process().processId();
+    const double cpuBefore = cpuSeconds(program);
+    QTest::qWait(500);
+    const double cpuUsed = cpuSeconds(program) - cpuBefore;
+    QVERIFY2(cpuUsed < 0.1, qPrintable(QString::number(cpuUsed)));
     QVERIFY(run.program.quit());
 }
 

@@ -27,7 +27,8 @@ bool UnitProcess::start(const QStringList &options, int timeoutMs)
     m_process.start();
     if (!m_process.waitForStarted(timeoutMs))
         return false;
-    return waitForOutputLine(QStringLiteral("link ") + linkPath(), timeoutMs) &&
+    // The unit prints its starting mode last, once it is listening on the line.
+    return waitForOutputLine(QStringLiteral("mode running"), timeoutMs) &&
            QFileInfo(linkPath()).isSymLink();
 }
 
@@ -51,12 +52,12 @@ QStringList UnitProcess::outputLines()
     return m_lines;
 }
 
-bool UnitProcess::waitForOutputLine(const QString &line, int timeoutMs)
+bool UnitProcess::waitForOutputLine(const QString &line, int timeoutMs, int times)
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (!outputLines().contains(line)) {
+    while (outputLines().count(line) < times) {
         if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-            return outputLines().contains(line);
+            return outputLines().count(line) >= times;
         m_process.waitForReadyRead(20);
     }
     return true;

@@ -18,7 +18,7 @@ public:
     UnitProcess(const UnitProcess &) = delete;
     UnitProcess &operator=(const UnitProcess &) = delete;
 
-    // Starts the unit with these options besides --link and --log, and waits for the link.
+    // Starts the unit with these options besides --link and --log, and waits until it listens.
     bool start(const QStringList &options = {}, int timeoutMs = 5000);
     // Sends the signal and waits for the unit to end; its exit code, or -1 if it did not end.
     int stop(int signalNumber = 15);
@@ -31,7 +31,8 @@ public:
 
     // Lines printed so far on standard output.
     QStringList outputLines();
-    bool waitForOutputLine(const QString &line, int timeoutMs = 5000);
+    // Waits until the line has been printed this many times in all.
+    bool waitForOutputLine(const QString &line, int timeoutMs = 5000, int times = 1);
     // The settings of the latest "settings" line, as printed: "a,b,c,d,e,f".
     QString latestSettings();
 

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "ProcessCpu.h"
 #include "serial/UnitProtocol.h"
 #include "UnitProcess.h"
 
@@ -70,18 +71,6 @@ private:
     int m_fd = -1;
     bool m_lineDead = false;
 };
-
-// CPU seconds the process has used so far.
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name: state is field 3, utime and stime are 14 and 15.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / sysconf(_SC_CLK_TCK);
-}
 
 QByteArray bytes(std::initializer_list<int> values)
 {
