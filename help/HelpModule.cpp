@@ -1,6 +1,7 @@
 // The entry point of the ombrel-help module.
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <type_traits>
 
@@ -10,13 +11,16 @@
 
 extern "C" Q_DECL_EXPORT void ombrelShowHelpBrowser(const QString &helpAddress)
 {
-    static bool engineReady = false;
-    if (!engineReady) {
+    static bool prepared = false;
+    if (!prepared) {
         turnOffSandboxIfRoot();
+        // The engine reports its whole graphics set-up when it starts; QT_LOGGING_RULES can
+        // still ask for it.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
         // The window's page must be gone before the engine shuts down with the application.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit,
                          [] { delete frmBrowser::instance(); });
-        engineReady = true;
+        prepared = true;
     }
     frmBrowser::showWindow(helpAddress);
 }
