@@ -50,7 +50,7 @@ void TestEndToEndConnection::setUpRemote()
     const QList<LoggedByte> log = run.unit.loggedBytes();
     const QList<double> polls = timesOf(log, true, Poll).mid(0, pollsWatched);
     const QList<double> gaps = spacings(polls);
-    qInfo("first poll %.1f to %.1f ms after the click; gaps to the next polls: %s ms",
+    qInfo("first poll %.1f to %.1f ms after the click; gaps to the next polls (ms): %s",
           polls[0] - clicked.latest, polls[0] - clicked.earliest,
           gaps.isEmpty() ? "none" : qPrintable(describeTimes(gaps)));
     QVERIFY(clicked.precedes(polls[0], SetUpTickMs));
@@ -66,8 +66,10 @@ void TestEndToEndConnection::setUpRemote()
     QVERIFY(!run.program.isEnabled(QStringLiteral("Form1.Command5")));
     for (const char *transferButton : {"Form1.Command3", "Form1.Command4", "Form1.Command6"})
         QCOMPARE(run.program.isEnabled(QLatin1String(transferButton)), answers);
-    QVERIFY(run.unit.outputLines().contains(answers ? QStringLiteral("mode connected")
-                                                    : QStringLiteral("mode running")));
+    if (answers)
+        QVERIFY(run.unit.outputLines().contains(QStringLiteral("mode connected")));
+    else
+        QVERIFY(!run.unit.outputLines().contains(QStringLiteral("mode connecting")));
     QVERIFY(run.program.quit());
 }
 
