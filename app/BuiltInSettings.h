@@ -7,6 +7,7 @@ namespace BuiltInSettings {
 
 inline const QString SupportSiteHost = QStringLiteral("www.quorvale.example");
 inline const QString SupportSiteHome = QStringLiteral("https://www.quorvale.example/");
+inline const QString SupportSearchPage = QStringLiteral("https://www.quorvale.example/search.htm");
 inline const QString ExperiencesPage =
     QStringLiteral("https://www.quorvale.example/experiences.htm");
 inline const QString CopyrightNotice = QStringLiteral("\u00a9 2026 Quorvale");

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -44,6 +45,8 @@ QString textOf(QObject *target)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(target))
         return edit->text();
+    if (auto *combo = qobject_cast<QComboBox *>(target))
+        return combo->currentText();
     if (auto *label = qobject_cast<QLabel *>(target))
         return label->text();
     if (auto *button = qobject_cast<QAbstractButton *>(target))

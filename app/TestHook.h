@@ -6,8 +6,8 @@
 //
 //   click Window.Control       press a button (queued; answers at once)
 //   menu Window.Action         trigger a menu item (queued)
-//   text Window.Control        the text of a line edit, label or button, or a window's title
-//   settext Window.Control T   put text T into a line edit (as if typed)
+//   text Window.Control        the text of a line edit, combo box, label or button, or a window's
+//   title settext Window.Control T   put text T into a line edit (as if typed)
 //   enabled|visible|checked Window.Control    1 or 0
 //   level Window.Control       the level an LED meter shows
 //   modal                      the text of the open modal message box, or nothing

@@ -6,7 +6,7 @@
 
 brwWebBrowser::brwWebBrowser(QWidget *parent)
     : QWebEngineView(parent), m_homePage(BuiltInSettings::SupportSiteHome),
-      m_searchPage(BuiltInSettings::SupportSiteHome + QStringLiteral("search.htm"))
+      m_searchPage(BuiltInSettings::SupportSearchPage)
 {
     connect(this, &QWebEngineView::loadStarted, this, [this] { m_navigationRequested = false; });
     // A jump within the same page changes the address without loading anything.
