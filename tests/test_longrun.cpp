@@ -13,6 +13,10 @@
 
 using namespace UnitProtocol;
 
+#ifndef __has_feature
+#define __has_feature(x) 0
+#endif
+
 namespace {
 
 // Resident memory of this process in KiB.
@@ -103,7 +107,13 @@ void LongRunTest::twentyFourHoursOfSpeedTicks()
             afterFirstHour = residentKiB();
     }
     const long grown = residentKiB() - afterFirstHour;
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    // AddressSanitizer holds freed memory back on purpose, so resident memory says nothing
+    // here; its leak checker watches the same run instead.
+    Q_UNUSED(grown);
+#else
     QVERIFY2(grown < 1024, qPrintable(QStringLiteral("grew %1 KiB in 23 hours").arg(grown)));
+#endif
 
     // The receive buffer stays bounded: once cleared, the next tick shows the next byte sent.
     console->Command5_Click();
