@@ -309,6 +309,7 @@ void Form1::showFrequency(const QString &text)
 void Form1::showClock(const QString &text)
 {
     RTC->setText(text);
+    RTC->setCursorPosition(0); // the box is narrow: show the time, which comes first
 }
 
 void Form1::clearMeter()
