@@ -5,6 +5,9 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <grp.h>
+#include <unistd.h>
+
 namespace {
 
 QString uniqueHookName()
@@ -30,6 +33,15 @@ ProgramProcess::~ProgramProcess()
         m_process.kill();
         m_process.waitForFinished(2000);
     }
+}
+
+void ProgramProcess::runAs(uid_t user, gid_t group)
+{
+    // In the child, between fork and exec: drop the test's groups, then its group and user.
+    m_process.setChildProcessModifier([user, group] {
+        if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)
+            _exit(127);
+    });
 }
 
 bool ProgramProcess::start(const QString &com1Path, int timeoutMs)
@@ -83,9 +95,14 @@ QString ProgramProcess::ask(const QString &command, int timeoutMs)
 
 bool ProgramProcess::waitForText(const QString &control, const QString &expected, int timeoutMs)
 {
+    return waitForAnswer(QStringLiteral("text ") + control, expected, timeoutMs);
+}
+
+bool ProgramProcess::waitForAnswer(const QString &command, const QString &expected, int timeoutMs)
+{
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        if (text(control) == expected)
+        if (ask(command) == expected)
             return true;
         if (deadline.hasExpired())
             return false;

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <sys/types.h>
+
 // The real ombrel program, run on the offscreen platform with COM1 at a given path and driven
 // through its test hook (see app/TestHook.h). The binary's path comes from OMBREL_BINARY.
 class ProgramProcess
@@ -14,6 +16,9 @@ public:
     ProgramProcess(const ProgramProcess &) = delete;
     ProgramProcess &operator=(const ProgramProcess &) = delete;
 
+    // Runs the program under this user and group instead of the test's own (the test must be
+    // root to do so); set before start().
+    void runAs(uid_t user, gid_t group);
     // Starts the program and connects to its hook; the splash is still up.
     bool start(const QString &com1Path, int timeoutMs = 15000);
     // Closes every window and waits for the program to end; true when it ended by itself.
@@ -42,6 +47,8 @@ public:
 
     // Waits until the control shows exactly this text.
     bool waitForText(const QString &control, const QString &expected, int timeoutMs = 5000);
+    // Waits until the hook gives this answer to the command (asked again every 20 ms).
+    bool waitForAnswer(const QString &command, const QString &expected, int timeoutMs = 5000);
     // Dismisses the splash and waits for the main window.
     bool showMainWindow(int timeoutMs = 5000);
 

@@ -1,0 +1,165 @@
+// COM1 cannot be opened when the program starts: the device is there but the user may not open
+// it or another program holds it, or COM1 names something that is no serial port, or nothing.
+// The program says so, stays usable, writes nothing anywhere, and opens the port with the Ports
+// window's OK once the unit is reachable, without being restarted.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QTest>
+
+#include "FaultRun.h"
+#include "ProcessMemory.h"
+#include "serial/UnitProtocol.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace UnitProtocol;
+
+namespace {
+
+// What stands behind COM1 when the program starts.
+enum class Com1
+{
+    NoPermission,  // the unit's line, which the program's user may not open
+    HeldElsewhere, // the unit's line, already open in another program
+    NullDevice,    // /dev/null
+    RegularFile,   // an empty file
+    Folder,        // a folder
+    Nothing,       // no such file: the adapter is not plugged in
+};
+
+// The user the program runs as when it must lack the right to open the line. As root, where
+// file modes do not stop an open, that is "nobody"; otherwise the test's own user, and the line
+// loses every permission bit instead.
+struct Outsider
+{
+    bool asRoot = geteuid() == 0;
+    passwd *nobody = getpwnam("nobody");
+
+    bool isValid() const { return !asRoot || nobody; }
+    // As root the line is root's own, so 0600 shuts everybody else out.
+    bool shutOut(const QString &line) const
+    {
+        return chmod(qPrintable(line), asRoot ? 0600 : 0000) == 0;
+    }
+    bool letIn(const QString &line) const
+    {
+        if (asRoot)
+            return chown(qPrintable(line), nobody->pw_uid, nobody->pw_gid) == 0;
+        return chmod(qPrintable(line), 0600) == 0;
+    }
+};
+
+QList<quint8> sentByPc(UnitProcess &unit)
+{
+    return valuesOf(unit.loggedBytes(), true);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Com1)
+
+class TestEndToEndPortFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void com1CannotBeOpened_data();
+    void com1CannotBeOpened();
+};
+
+void TestEndToEndPortFaults::com1CannotBeOpened_data()
+{
+    QTest::addColumn<Com1>("com1");
+
+    QTest::newRow("no permission") << Com1::NoPermission;
+    QTest::newRow("held by another program") << Com1::HeldElsewhere;
+    QTest::newRow("/dev/null") << Com1::NullDevice;
+    QTest::newRow("regular file") << Com1::RegularFile;
+    QTest::newRow("folder") << Com1::Folder;
+    QTest::newRow("nothing there") << Com1::Nothing;
+}
+
+void TestEndToEndPortFaults::com1CannotBeOpened()
+{
+    QFETCH(Com1, com1);
+
+    FaultRun run;
+    const Outsider outsider;
+    QVERIFY(outsider.isValid());
+    QSerialPort holder(run.com1Path());
+    const bool unitFirst = com1 == Com1::NoPermission || com1 == Com1::HeldElsewhere;
+    if (unitFirst)
+        QVERIFY(run.startUnit());
+    switch (com1) {
+    case Com1::NoPermission:
+        QVERIFY(outsider.shutOut(run.unitLine()));
+        if (outsider.asRoot)
+            run.program.runAs(outsider.nobody->pw_uid, outsider.nobody->pw_gid);
+        break;
+    case Com1::HeldElsewhere:
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        break;
+    case Com1::NullDevice:
+        QVERIFY(run.pointCom1At(QStringLiteral("/dev/null")));
+        break;
+    case Com1::RegularFile: {
+        QFile file(run.com1Path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        break;
+    }
+    case Com1::Folder:
+        QVERIFY(QDir(run.folder()).mkdir(QStringLiteral("com1")));
+        break;
+    case Com1::Nothing:
+        break;
+    }
+
+    QVERIFY(run.startProgram());
+    QCOMPARE(run.program.text(QStringLiteral("Form1.Status")),
+             QStringLiteral("Could not open Port 1"));
+
+    // The window works on: a set-up polls the closed port, and nothing reaches anything.
+    const qint64 memoryBefore = residentKb(run.programId());
+    QVERIFY(run.program.click(QStringLiteral("Form1.Command1")));
+    QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"),
+                                    QStringLiteral("Trying to connect")));
+    QVERIFY2(run.controlsMiss(ConsoleMode::SettingUp).isEmpty(),
+             run.controlsMiss(ConsoleMode::SettingUp));
+    const double cpu = run.cpuSecondsOver(800);
+    QVERIFY2(cpu < 0.1, qPrintable(QStringLiteral("%1 s of CPU in 0.8 s").arg(cpu)));
+    QVERIFY(run.programRunning());
+    const qint64 memoryAfter = residentKb(run.programId());
+    qInfo("resident memory %lld KiB before the set-up, %lld KiB after", memoryBefore, memoryAfter);
+    QVERIFY(stayedFlat(memoryBefore, memoryAfter, MemoryToleranceKb));
+    if (unitFirst)
+        QCOMPARE(sentByPc(run.unit()), QList<quint8>());
+    if (com1 == Com1::RegularFile)
+        QCOMPARE(QFileInfo(run.com1Path()).size(), 0);
+
+    // The unit becomes reachable; OK opens the port and the running set-up connects.
+    switch (com1) {
+    case Com1::NoPermission:
+        QVERIFY(outsider.letIn(run.unitLine()));
+        break;
+    case Com1::HeldElsewhere:
+        holder.close();
+        break;
+    default:
+        QVERIFY(run.startUnit());
+        break;
+    }
+    QVERIFY(run.pressPortsOk());
+    QVERIFY(run.program.waitForText(QStringLiteral("Form3.Text2"), QStringLiteral("Port Open 1")));
+    QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"), QStringLiteral("Connected ")));
+    const QList<quint8> sent = sentByPc(run.unit());
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent, QList<quint8>(sent.size(), Poll));
+    QVERIFY(run.program.quit());
+}
+
+QTEST_GUILESS_MAIN(TestEndToEndPortFaults)
+#include "test_e2e_portfaults.moc"
