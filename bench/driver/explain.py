@@ -1,0 +1,151 @@
+"""The notes under the tables: how the figures are taken, and, for each missed target, what the
+measurements say stands in the way."""
+
+from __future__ import annotations
+
+from .results import (IDLE_CPU_TARGET_PERCENT, MAX_LATENESS_TARGET_MS,
+                      MEDIAN_LATENESS_TARGET_MS, RATIO_TARGET, Results)
+from .stats import ratio, summarize
+
+METHOD = """## How the figures are taken
+
+- Start-up: the benchmark reads CLOCK_MONOTONIC just before spawning the program; with
+  `OMBREL_BENCH_STARTUP=1` the program prints the same clock at the first paint of the splash
+  and of the main window (the splash is dismissed as soon as it is painted) and quits. COM1 is a
+  simulated unit's pseudo-terminal. One unmeasured start of each program comes first.
+- Memory: `VmRSS` and the `Pss` of `/proc/PID/smaps_rollup`. The help window is opened with
+  Help > Contents through the test hook; its figures are taken 2 s after its caption shows the
+  page's title, against the same process just before.
+- Idle cost: CPU time is the sum of the threads' run time (`/proc/PID/task/*/schedstat`);
+  wake-ups are the threads' voluntary context switches; timer wake-ups are the user-interface
+  thread's returns from `poll`/`ppoll` with nothing ready, seen by `bench/probe/WakeProbe.cpp`
+  (preloaded; it notes each return in memory and writes them out at exit).
+- Pacing: each byte's time is when `ombrel-unit` read it from its end of the line (`--log`), so
+  it includes the pseudo-terminal and the unit's own wake-up. The schedule counts from the
+  click, taken as the moment ombrel's user-interface thread woke for the test hook's click
+  command (the click runs on the next pass of its event loop). Timer ticks are that thread's
+  timer wake-ups. The speed ticks only read, so they put nothing on the line: their row is the
+  ticks. "Other core busy" is one busy loop (a Python process) that the benchmark starts before
+  and ends after the three sessions.
+"""
+
+# Mapped files by what they are there for, to explain the memory figure.
+MAPPING_GROUPS = [
+    ("Qt's own libraries (code and data touched)", ("libQt6Core", "libQt6Gui", "libQt6Widgets",
+                                                    "libQt6DBus", "libqoffscreen", "libqxcb",
+                                                    "libQt6XcbQpa")),
+    ("text: FreeType, HarfBuzz, fontconfig and the font files",
+     ("libfreetype", "libharfbuzz", "libfontconfig", "/fonts/", "fontconfig/", "libexpat",
+      "libgraphite", "libbrotli")),
+    ("QtNetwork and what it brings (Kerberos, libproxy, resolver)",
+     ("libQt6Network", "libkrb5", "libgssapi", "libk5crypto", "libkeyutils", "libcom_err",
+      "libproxy", "libresolv")),
+    ("QtSerialPort and libudev", ("libQt6SerialPort", "libudev")),
+    ("pictures: QtSvg, image format and icon plug-ins, libjpeg, libpng",
+     ("libQt6Svg", "imageformats", "iconengines", "libjpeg", "libpng")),
+    ("heap and anonymous memory", ("[heap]", "[anon]")),
+    ("the program itself", ("/ombrel",)),
+]
+
+
+def _group(name: str) -> str:
+    for label, fragments in MAPPING_GROUPS:
+        if any(fragment in name for fragment in fragments):
+            return label
+    return "everything else (C and C++ runtime, stack, other libraries)"
+
+
+def _startup_notes(results: Results) -> list[str]:
+    notes = []
+    for platform, times in results.startup.items():
+        main = ratio(times.summary("ombrel", "main-painted"), times.summary("floor", "main-painted"))
+        if main <= RATIO_TARGET:
+            continue
+        ombrel_libs = times.summary("ombrel", "process-started")
+        floor_libs = times.summary("floor", "process-started")
+        notes.append(
+            f"- Start-up, {platform}: {main:.2f}x the floor. Until the application object "
+            f"exists (loading and linking the libraries, QApplication): ombrel "
+            f"{ombrel_libs.median:.1f} ms, floor {floor_libs.median:.1f} ms. From there to the "
+            f"first paint: ombrel "
+            f"{times.phase('ombrel', 'process-started', 'splash-painted').median:.1f} ms to the "
+            f"splash (building the main window hidden, then the splash, opening COM1, painting) "
+            f"and {times.phase('ombrel', 'splash-painted', 'main-painted').median:.1f} ms more to "
+            f"the main window; the floor "
+            f"{times.phase('floor', 'process-started', 'main-painted').median:.1f} ms.")
+    if notes and results.profile:
+        cpu = summarize(next(iter(results.startup.values())).marks["ombrel"]["cpu_ms"]).median
+        notes.append(f"- Where ombrel's start-up CPU time goes (perf, offscreen, call stacks of 5 "
+                     f"starts; ~{cpu:.0f} ms of CPU a start; rows include what they call, so they "
+                     "overlap):")
+        notes.append("")
+        notes += ["  | Function | What it is | share | ≈ ms a start |", "  |---|---|---|---|"]
+        notes += [f"  | `{symbol}` | {meaning} | {share:.1f} % | {share * cpu / 100:.1f} |"
+                  for symbol, meaning, share in results.profile]
+        notes.append("")
+    elif notes:
+        notes.append(f"- No profile of the start-up: {results.profile_skipped}.")
+    return notes
+
+
+def _memory_notes(results: Results) -> list[str]:
+    notes = []
+    for platform, m in results.memory.items():
+        r = ratio(m.summary("ombrel_rss_kib"), m.summary("floor_rss_kib"))
+        if r <= RATIO_TARGET or not m.ombrel_mappings:
+            continue
+        extra: dict[str, int] = {}
+        for name in set(m.ombrel_mappings) | set(m.floor_mappings):
+            group = _group(name)
+            extra[group] = (extra.get(group, 0) + m.ombrel_mappings.get(name, 0)
+                            - m.floor_mappings.get(name, 0))
+        total = sum(extra.values())
+        parts = "; ".join(f"{label} {kib / 1024:+.1f}"
+                          for label, kib in sorted(extra.items(), key=lambda item: -item[1])
+                          if abs(kib) >= 64)
+        notes.append(f"- Memory, {platform}: {r:.2f}x the floor, {total / 1024:+.1f} MiB resident. "
+                     f"By mapping (MiB, one run of each): {parts}.")
+    return notes
+
+
+def _idle_notes(results: Results) -> list[str]:
+    idle = results.idle
+    timers = idle.summary("timer_wakeups_per_s", "ombrel")
+    cpu = idle.summary("cpu_percent", "ombrel")
+    if timers.count == 0 or (timers.high == 0 and cpu.high < IDLE_CPU_TARGET_PERCENT):
+        return []
+    spacing = summarize(idle.timer_spacing_ms.get("ombrel", []))
+    note = (f"- Idle: {timers.median:.1f} timer wake-ups a second on the user-interface thread, "
+            f"{spacing.median:.0f} ms apart (median), and {cpu.median:.3f} % of a core.")
+    if spacing.count and abs(spacing.median - 500) < 25:
+        note += (" 500 ms is half of Qt's cursor flash time (1000 ms): it is the text caret "
+                 "blinking in the focused text box (the main window puts the focus in `CalbNo`); "
+                 "each blink repaints the box. None of the program's four timers runs.")
+    return [note]
+
+
+def _pacing_notes(results: Results) -> list[str]:
+    notes = []
+    for machine, figures in results.pacing.items():
+        limit = MAX_LATENESS_TARGET_MS[machine]
+        for exchange, late in figures.by_exchange.items():
+            line, ticks = summarize(late.line_ms), summarize(late.tick_ms)
+            measured = line if line.count else ticks
+            if measured.median <= MEDIAN_LATENESS_TARGET_MS and measured.high <= limit:
+                continue
+            notes.append(
+                f"- Pacing, {exchange}, {machine}: on the line median {line.median:.2f} ms, max "
+                f"{line.high:.2f} ms; the program's timer ticks median {ticks.median:.2f} ms, max "
+                f"{ticks.high:.2f} ms. What the timer ticks do not explain happened after the "
+                "program wrote: its next event-loop pass, the pseudo-terminal and the unit's own "
+                "wake-up.")
+    return notes
+
+
+def notes(results: Results) -> list[str]:
+    missed = (_startup_notes(results) + _memory_notes(results) + _idle_notes(results)
+              + _pacing_notes(results))
+    lines = METHOD.splitlines() + [""]
+    lines += ["## Where a target is missed, what the measurements say", ""]
+    lines += missed or ["Every target is met."]
+    return lines + [""]

@@ -1,0 +1,95 @@
+"""Lateness against a schedule: of the bytes on the line (the unit's log) and of the program's
+timer ticks (the wake-up probe)."""
+
+from __future__ import annotations
+
+import statistics
+from dataclasses import dataclass, field
+
+from .schedules import Schedule
+from .unitlog import LineByte
+from .wakes import Wake, timer_wakes
+
+# How much earlier than the click moment a byte or tick may be and still count as its own.
+ANCHOR_SLACK_MS = 5.0
+# A timer tick is looked for from a little before its time to this long after it.
+TICK_SEARCH_MS = 150.0
+# Exchanges shorter than this are too short to drift.
+DRIFT_MIN_STEPS = 20
+
+
+@dataclass
+class Lateness:
+    line_ms: list[float] = field(default_factory=list)
+    tick_ms: list[float] = field(default_factory=list)
+    ticks_not_seen: int = 0
+    # Per long exchange: how much later its end runs than its start (see drift_ms()).
+    drift_ms: list[float] = field(default_factory=list)
+
+    def extend(self, other: "Lateness") -> None:
+        self.line_ms += other.line_ms
+        self.tick_ms += other.tick_ms
+        self.ticks_not_seen += other.ticks_not_seen
+        self.drift_ms += other.drift_ms
+
+
+def click_moment(main_wakes: list[Wake], sent_ms: float, answered_ms: float) -> float:
+    """When the program took the hook's click command: its user-interface thread's first wake-up
+    for a ready descriptor after the command was sent. The click itself follows on the next pass
+    of the event loop, some 0.2 ms later, so lateness counted from here errs on the late side.
+    The answer's arrival is no good stand-in: the benchmark may be scheduled late to read it."""
+    for wake in main_wakes:
+        if sent_ms <= wake.ms <= answered_ms and not wake.timed_out:
+            return wake.ms
+    return answered_ms
+
+
+def line_lateness(line: list[LineByte], click_ms: float, schedule: Schedule) -> list[float]:
+    """The PC's bytes from the click on, matched in order to the schedule's."""
+    sent = [b for b in line if b.ms >= click_ms - ANCHOR_SLACK_MS][:len(schedule.byte_offsets_ms)]
+    values = [b.value for b in sent]
+    if values != schedule.byte_values:
+        raise RuntimeError(f"{schedule.name}: the PC sent {values}, not {schedule.byte_values}")
+    return [b.ms - (click_ms + offset) for b, offset in zip(sent, schedule.byte_offsets_ms)]
+
+
+def tick_lateness(timer_wakes_ms: list[float], click_ms: float,
+                  schedule: Schedule) -> tuple[list[float], int]:
+    """Each tick matched to the first timer wake-up of the program's user-interface thread in
+    its search window; also how many ticks had none (a descriptor that became ready at the same
+    moment hides the timer)."""
+    found, missing = [], 0
+    for offset in schedule.tick_offsets_ms:
+        due = click_ms + offset
+        candidates = [w for w in timer_wakes_ms if due - ANCHOR_SLACK_MS <= w <= due + TICK_SEARCH_MS]
+        if candidates:
+            found.append(candidates[0] - due)
+        else:
+            missing += 1
+    return found, missing
+
+
+def measure(line: list[LineByte] | None, main_wakes: list[Wake], click: tuple[float, float],
+            schedule: Schedule) -> Lateness:
+    """Lateness of one exchange, started by a click (sent, answered) of the benchmark."""
+    click_ms = click_moment(main_wakes, *click)
+    result = Lateness()
+    if line is not None and schedule.byte_offsets_ms:
+        result.line_ms = line_lateness(line, click_ms, schedule)
+    result.tick_ms, result.ticks_not_seen = tick_lateness(timer_wakes(main_wakes), click_ms,
+                                                          schedule)
+    # Drift is a timer's business: the byte sent in the click itself does not count.
+    timed = [late for late, offset in zip(result.line_ms, schedule.byte_offsets_ms) if offset > 0]
+    drift = drift_ms(timed if timed else result.tick_ms)
+    if drift is not None:
+        result.drift_ms.append(drift)
+    return result
+
+
+def drift_ms(lateness: list[float]) -> float | None:
+    """How much later the last quarter of a long exchange runs than its first quarter, in
+    medians, so that one late byte is not taken for a trend. None for short exchanges."""
+    if len(lateness) < DRIFT_MIN_STEPS:
+        return None
+    quarter = len(lateness) // 4
+    return statistics.median(lateness[-quarter:]) - statistics.median(lateness[:quarter])

@@ -1,0 +1,34 @@
+"""Everything one benchmark run measured, and the targets it is held to."""
+
+from __future__ import annotations
+
+from dataclasses import dataclass, field
+
+from .idle import IdleFigures
+from .memory import MemoryFigures
+from .pacing import PacingFigures
+from .startup import StartupTimes
+
+RATIO_TARGET = 1.25  # start-up and idle memory, against the floor
+IDLE_CPU_TARGET_PERCENT = 0.1
+MEDIAN_LATENESS_TARGET_MS = 2.0
+MAX_LATENESS_TARGET_MS = {"idle": 15.0, "other core busy": 30.0}
+
+
+@dataclass
+class Results:
+    date: str
+    machine: str
+    build: str
+    startup_runs: int
+    memory_runs: int
+    idle_runs: int
+    load_before: str = ""
+    load_after: str = ""
+    duration_s: float = 0.0
+    startup: dict[str, StartupTimes] = field(default_factory=dict)  # by platform
+    memory: dict[str, MemoryFigures] = field(default_factory=dict)  # by platform
+    idle: IdleFigures = field(default_factory=IdleFigures)
+    pacing: dict[str, PacingFigures] = field(default_factory=dict)  # by machine load
+    profile: list[tuple[str, str, float]] = field(default_factory=list)
+    profile_skipped: str = ""
