@@ -10,7 +10,8 @@ using namespace UnitProtocol;
 
 void UnitConsole::Command1_Click()
 {
-    reopenLostPort();
+    if (!reopenLostPort())
+        return;
     m_vars.LastReply = 0;
     // Every set-up gets its own 50 polls, so each one can give up and say so.
     m_vars.ConnectAttempts = 0;

@@ -23,7 +23,8 @@ QString clockText(const QDateTime &now, const QLocale &locale)
 
 void UnitConsole::Command5_Click()
 {
-    reopenLostPort();
+    if (!reopenLostPort())
+        return;
     const qint32 cleared = SioRxClear(PortIndex);
     m_view.showStatus(QStringLiteral("Receiving speed data ") + DecimalText(cleared));
     Timer1.setInterval(SpeedTickMs);

@@ -36,16 +36,27 @@ void UnitConsole::portLost()
 {
     stopAllTimers();
     setMode(ConsoleMode::Idle);
+    showPortLost();
+}
+
+void UnitConsole::showPortLost()
+{
     m_view.showStatus(QStringLiteral("Port ") + DecimalText(PortIndex + 1) +
                       QStringLiteral(" lost, check the cable"));
 }
 
 // A port whose device went away is opened again by the commands that start talking to the unit,
-// so that plugging the cable back in and clicking again is all it takes.
-void UnitConsole::reopenLostPort()
+// so that plugging the cable back in and clicking again is all it takes. While the device is
+// still away the command does not start: the status line says again that the port is lost,
+// rather than "Trying to connect" to nothing and, 50 polls later, asking about the power.
+bool UnitConsole::reopenLostPort()
 {
-    if (SioPortLost(PortIndex)) {
-        OpenUnitPort(PortIndex);
-        SioRxClear(PortIndex);
+    if (!SioPortLost(PortIndex))
+        return true;
+    if (OpenUnitPort(PortIndex) < 0) {
+        showPortLost();
+        return false;
     }
+    SioRxClear(PortIndex);
+    return true;
 }

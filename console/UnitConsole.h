@@ -55,7 +55,8 @@ public:
 private:
     void setMode(ConsoleMode mode);
     void stopAllTimers();
-    void reopenLostPort();
+    bool reopenLostPort();
+    void showPortLost();
     void showSpeedDerivedValues();
 
     ConsoleView &m_view;

@@ -186,11 +186,24 @@ void TestEndToEndLineFaults::faultDuringExchange()
     QVERIFY2(sentMiss(sent, polls, sentAfterPolls).isEmpty(),
              sentMiss(sent, polls, sentAfterPolls));
 
-    // A healthy unit comes back on the same COM1.
+    // While the line is dead, the way back says so and starts nothing.
     if (run.unit().process().state() != QProcess::NotRunning) {
         QVERIFY(run.stopUnit());
         QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"), LostStatus));
     }
+    if (reopen == Reopen::PortsWindowOk) {
+        QVERIFY(run.pressPortsOk());
+        QVERIFY(run.program.waitForText(QStringLiteral("Form3.Text2"),
+                                        QStringLiteral("Could not open Port 1")));
+    } else {
+        QVERIFY(run.program.click(QStringLiteral("Form1.Command1")));
+        QTest::qWait(3 * SetUpTickMs); // a set-up would have polled and said so by now
+        QCOMPARE(run.program.text(QStringLiteral("Form1.Status")), LostStatus);
+        QVERIFY2(run.controlsMiss(ConsoleMode::Idle).isEmpty(),
+                 run.controlsMiss(ConsoleMode::Idle));
+    }
+
+    // A healthy unit comes back on the same COM1.
     QVERIFY(run.startUnit());
     if (reopen == Reopen::PortsWindowOk) {
         QVERIFY(run.pressPortsOk());
