@@ -20,6 +20,8 @@
 #include "NumberText.h"
 #include "ports/Form3.h"
 #include "ProgramState.h"
+#include "serial/OpenFailureText.h"
+#include "serial/PortNames.h"
 #include "serial/Sio.h"
 #include "serial/UnitProtocol.h"
 #include "Twips.h"
@@ -223,6 +225,8 @@ void Form1::Form_Load()
     showStatus(
         (opened >= 0 ? QStringLiteral("Port Open ") : QStringLiteral("Could not open Port ")) +
         DecimalText(PortIndex + 1));
+    // The status line's text is fixed; why the port would not open is one hover away.
+    Status->setToolTip(openFailureText(SioOpenFailure(PortIndex), unitPortName(PortIndex)));
     SioRxClear(PortIndex);
 
     Form1Variables.TransferStep = 0;
@@ -294,6 +298,7 @@ QLineEdit *Form1::settingField(int position) const
 void Form1::showStatus(const QString &text)
 {
     Status->setText(text);
+    Status->setToolTip(QString()); // a reason shown beside an earlier text no longer applies
 }
 
 void Form1::showSpeed(const QString &text)

@@ -11,7 +11,8 @@ namespace {
 struct Port
 {
     std::unique_ptr<SerialDevice> device;
-    bool lost = false; // the device went away while the port was open
+    bool lost = false;          // the device went away while the port was open
+    qint32 openFailure = SioOk; // why the latest SioReset could not open it
     QByteArray received;
     qsizetype capacity = 1024;
 
@@ -82,6 +83,7 @@ qint32 SioReset(qint32 port, qint32 rxQueueSize, qint32 txQueueSize)
     if (result < 0) {
         p.device.reset();
         p.lost = wasLost; // still gone: a later attempt may find it back
+        p.openFailure = result;
         return result;
     }
     SerialDevice *device = p.device.get();
@@ -167,6 +169,14 @@ bool SioPortLost(qint32 port)
 {
     auto found = ports().find(port);
     return found != ports().end() && found->second.lost;
+}
+
+qint32 SioOpenFailure(qint32 port)
+{
+    if (!validIndex(port))
+        return SioBadPortIndex;
+    auto found = ports().find(port);
+    return found != ports().end() ? found->second.openFailure : SioOk;
 }
 
 SioEvents *sioEvents()

@@ -32,6 +32,11 @@ qint32 SioDone(qint32 port);
 // counts as not open from then on; a successful SioReset or a SioDone clear the mark.
 bool SioPortLost(qint32 port);
 
+// Why the latest SioReset of the port could not open it: SioNoDevice, SioAccessDenied,
+// SioOpenFailed or another negative code. SioOk when it opened, when none was tried, and once the
+// port is closed with SioDone.
+qint32 SioOpenFailure(qint32 port);
+
 // Tells whoever listens that a port's device went away.
 class SioEvents : public QObject
 {

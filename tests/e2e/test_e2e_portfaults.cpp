@@ -3,13 +3,18 @@
 // The program says so, stays usable, writes nothing anywhere, and opens the port with the Ports
 // window's OK once the unit is reachable, without being restarted.
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QSerialPort>
 #include <QTest>
 
+#include "app/Form1.h"
+#include "app/frmSplash.h"
 #include "FaultRun.h"
 #include "ProcessMemory.h"
+#include "serial/Sio.h"
 #include "serial/UnitProtocol.h"
 
 #include <pwd.h>
@@ -58,6 +63,30 @@ QList<quint8> sentByPc(UnitProcess &unit)
     return valuesOf(unit.loggedBytes(), true);
 }
 
+// Puts the fault behind COM1; the holder is the other program where one holds the line.
+bool putBehindCom1(Com1 com1, FaultRun &run, QSerialPort &holder, const Outsider &outsider)
+{
+    switch (com1) {
+    case Com1::NoPermission:
+        if (!outsider.isValid() || !run.startUnit() || !outsider.shutOut(run.unitLine()))
+            return false;
+        if (outsider.asRoot)
+            run.program.runAs(outsider.nobody->pw_uid, outsider.nobody->pw_gid);
+        return true;
+    case Com1::HeldElsewhere:
+        return run.startUnit() && holder.open(QIODevice::ReadWrite);
+    case Com1::NullDevice:
+        return run.pointCom1At(QStringLiteral("/dev/null"));
+    case Com1::RegularFile:
+        return QFile(run.com1Path()).open(QIODevice::WriteOnly);
+    case Com1::Folder:
+        return QDir(run.folder()).mkdir(QStringLiteral("com1"));
+    case Com1::Nothing:
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Com1)
@@ -69,6 +98,8 @@ class TestEndToEndPortFaults : public QObject
 private slots:
     void com1CannotBeOpened_data();
     void com1CannotBeOpened();
+    void statusToolTipSaysWhy_data();
+    void statusToolTipSaysWhy();
 };
 
 void TestEndToEndPortFaults::com1CannotBeOpened_data()
@@ -89,34 +120,9 @@ void TestEndToEndPortFaults::com1CannotBeOpened()
 
     FaultRun run;
     const Outsider outsider;
-    QVERIFY(outsider.isValid());
     QSerialPort holder(run.com1Path());
+    QVERIFY(putBehindCom1(com1, run, holder, outsider));
     const bool unitFirst = com1 == Com1::NoPermission || com1 == Com1::HeldElsewhere;
-    if (unitFirst)
-        QVERIFY(run.startUnit());
-    switch (com1) {
-    case Com1::NoPermission:
-        QVERIFY(outsider.shutOut(run.unitLine()));
-        if (outsider.asRoot)
-            run.program.runAs(outsider.nobody->pw_uid, outsider.nobody->pw_gid);
-        break;
-    case Com1::HeldElsewhere:
-        QVERIFY(holder.open(QIODevice::ReadWrite));
-        break;
-    case Com1::NullDevice:
-        QVERIFY(run.pointCom1At(QStringLiteral("/dev/null")));
-        break;
-    case Com1::RegularFile: {
-        QFile file(run.com1Path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        break;
-    }
-    case Com1::Folder:
-        QVERIFY(QDir(run.folder()).mkdir(QStringLiteral("com1")));
-        break;
-    case Com1::Nothing:
-        break;
-    }
 
     QVERIFY(run.startProgram());
     QCOMPARE(run.program.text(QStringLiteral("Form1.Status")),
@@ -161,5 +167,54 @@ void TestEndToEndPortFaults::com1CannotBeOpened()
     QVERIFY(run.program.quit());
 }
 
-QTEST_GUILESS_MAIN(TestEndToEndPortFaults)
+void TestEndToEndPortFaults::statusToolTipSaysWhy_data()
+{
+    QTest::addColumn<Com1>("com1");
+    QTest::addColumn<qint32>("failure");
+    QTest::addColumn<QString>("why");
+
+    // Without permission bits to stop this process (root) the row "no permission" cannot be
+    // played here; a port held elsewhere gives the same code.
+    QTest::newRow("held by another program")
+        << Com1::HeldElsewhere << qint32(SioAccessDenied) << QStringLiteral("No access to ");
+    QTest::newRow("/dev/null") << Com1::NullDevice << qint32(SioOpenFailed)
+                               << QStringLiteral(" is not a serial port");
+    QTest::newRow("regular file") << Com1::RegularFile << qint32(SioOpenFailed)
+                                  << QStringLiteral(" is not a serial port");
+    QTest::newRow("folder") << Com1::Folder << qint32(SioOpenFailed)
+                            << QStringLiteral(" is not a serial port");
+    QTest::newRow("nothing there")
+        << Com1::Nothing << qint32(SioNoDevice) << QStringLiteral("Nothing at ");
+}
+
+// The status line's text is fixed ("Could not open Port 1"); its tooltip names the device and
+// the cause. The main window is loaded here in the test's own process, on the same devices.
+void TestEndToEndPortFaults::statusToolTipSaysWhy()
+{
+    QFETCH(Com1, com1);
+    QFETCH(qint32, failure);
+    QFETCH(QString, why);
+
+    FaultRun run;
+    QSerialPort holder(run.com1Path());
+    QVERIFY(putBehindCom1(com1, run, holder, Outsider()));
+    qputenv("OMBREL_COM1", run.com1Path().toLocal8Bit());
+    Form1 *form = Form1::load();
+    QCOMPARE(SioOpenFailure(0), failure);
+    QCOMPARE(form->Status->text(), QStringLiteral("Could not open Port 1"));
+    const QString toolTip = form->Status->toolTip();
+    QVERIFY2(toolTip.contains(why) && toolTip.contains(run.com1Path()), qPrintable(toolTip));
+
+    // Nothing stale: a new status drops the reason, and closing the port forgets it.
+    form->showStatus(QStringLiteral("Trying to connect"));
+    QCOMPARE(form->Status->toolTip(), QString());
+    form->close();
+    if (frmSplash *splash = frmSplash::instance())
+        splash->close();
+    QCOMPARE(SioOpenFailure(0), qint32(SioOk));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qunsetenv("OMBREL_COM1");
+}
+
+QTEST_MAIN(TestEndToEndPortFaults)
 #include "test_e2e_portfaults.moc"
