@@ -61,7 +61,8 @@ def run(options: argparse.Namespace, workspace: Workspace, started: float) -> Re
                       machine=machine.describe(),
                       build=f"{build.root} (as scripts/setup builds it: RelWithDebInfo)",
                       startup_runs=3 if quick else 10, memory_runs=1 if quick else 5,
-                      idle_runs=1 if quick else 5, load_before=procfs.load_average())
+                      idle_runs=1 if quick else 5, load_before=procfs.load_average(),
+                      busy_before=procfs.busy_cores())
     speed_seconds, transfer_rounds = (10, 1) if quick else (60, 5)
 
     with contextlib.ExitStack() as stack:
@@ -99,6 +100,7 @@ def run(options: argparse.Namespace, workspace: Workspace, started: float) -> Re
         finally:
             unit.stop()
     results.load_after = procfs.load_average()
+    results.busy_after = procfs.busy_cores()
     results.duration_s = time.monotonic() - started
     return results
 

@@ -13,7 +13,8 @@ METHOD = """## How the figures are taken
   `OMBREL_BENCH_STARTUP=1` the program prints the same clock at the first paint of the splash
   and of the main window (the splash is dismissed as soon as it is painted) and quits. COM1 is a
   simulated unit's pseudo-terminal. One unmeasured start of each program comes first.
-- Memory: `VmRSS` and the `Pss` of `/proc/PID/smaps_rollup`. The help window is opened with
+- Memory: `VmRSS`; for the help window also the `Pss` of `/proc/PID/smaps_rollup`, summed
+  over ombrel and the engine's processes. The help window is opened with
   Help > Contents through the test hook; its figures are taken 2 s after its caption shows the
   page's title, against the same process just before.
 - Idle cost: CPU time is the sum of the threads' run time (`/proc/PID/task/*/schedstat`);
@@ -61,18 +62,23 @@ def _startup_notes(results: Results) -> list[str]:
         main = ratio(times.summary("ombrel", "main-painted"), times.summary("floor", "main-painted"))
         if main <= RATIO_TARGET:
             continue
-        ombrel_libs = times.summary("ombrel", "process-started")
-        floor_libs = times.summary("floor", "process-started")
+        floor = times.summary("floor", "main-painted").median
+        label = times.summary("floor+label", "main-painted").median
         notes.append(
             f"- Start-up, {platform}: {main:.2f}x the floor. Until the application object "
             f"exists (loading and linking the libraries, QApplication): ombrel "
-            f"{ombrel_libs.median:.1f} ms, floor {floor_libs.median:.1f} ms. From there to the "
+            f"{times.summary('ombrel', 'process-started').median:.1f} ms, floor "
+            f"{times.summary('floor', 'process-started').median:.1f} ms. From there to the "
             f"first paint: ombrel "
             f"{times.phase('ombrel', 'process-started', 'splash-painted').median:.1f} ms to the "
             f"splash (building the main window hidden, then the splash, opening COM1, painting) "
             f"and {times.phase('ombrel', 'splash-painted', 'main-painted').median:.1f} ms more to "
             f"the main window; the floor "
-            f"{times.phase('floor', 'process-started', 'main-painted').median:.1f} ms.")
+            f"{times.phase('floor', 'process-started', 'main-painted').median:.1f} ms. The floor "
+            f"paints no text: one text label (finding and loading a font) changes its time by "
+            f"{label - floor:+.1f} ms, and ombrel is "
+            f"{ratio(times.summary('ombrel', 'main-painted'), times.summary('floor+label', 'main-painted')):.2f}x "
+            "that.")
     if notes and results.profile:
         cpu = summarize(next(iter(results.startup.values())).marks["ombrel"]["cpu_ms"]).median
         notes.append(f"- Where ombrel's start-up CPU time goes (perf, offscreen, call stacks of 5 "
@@ -103,8 +109,10 @@ def _memory_notes(results: Results) -> list[str]:
         parts = "; ".join(f"{label} {kib / 1024:+.1f}"
                           for label, kib in sorted(extra.items(), key=lambda item: -item[1])
                           if abs(kib) >= 64)
-        notes.append(f"- Memory, {platform}: {r:.2f}x the floor, {total / 1024:+.1f} MiB resident. "
-                     f"By mapping (MiB, one run of each): {parts}.")
+        label = ratio(m.summary("ombrel_rss_kib"), m.summary("label_floor_rss_kib"))
+        notes.append(f"- Memory, {platform}: {r:.2f}x the floor, {total / 1024:+.1f} MiB resident "
+                     f"({label:.2f}x the floor with one text label). By mapping (MiB, one run of "
+                     f"each): {parts}.")
     return notes
 
 
@@ -130,15 +138,25 @@ def _pacing_notes(results: Results) -> list[str]:
         limit = MAX_LATENESS_TARGET_MS[machine]
         for exchange, late in figures.by_exchange.items():
             line, ticks = summarize(late.line_ms), summarize(late.tick_ms)
-            measured = line if line.count else ticks
-            if measured.median <= MEDIAN_LATENESS_TARGET_MS and measured.high <= limit:
+            held = line if line.count else ticks
+            if held.median <= MEDIAN_LATENESS_TARGET_MS and held.high <= limit:
                 continue
-            notes.append(
-                f"- Pacing, {exchange}, {machine}: on the line median {line.median:.2f} ms, max "
-                f"{line.high:.2f} ms; the program's timer ticks median {ticks.median:.2f} ms, max "
-                f"{ticks.high:.2f} ms. What the timer ticks do not explain happened after the "
-                "program wrote: its next event-loop pass, the pseudo-terminal and the unit's own "
-                "wake-up.")
+            note = f"- Pacing, {exchange}, {machine}: "
+            if line.count:
+                note += f"on the line median {line.median:.2f} ms, max {line.high:.2f} ms; "
+            note += f"the program's timer ticks median {ticks.median:.2f} ms, max {ticks.high:.2f} ms"
+            floor = figures.floor_by_period.get(figures.period_ms[exchange])
+            if floor and floor.tick_ms:
+                bare = summarize(floor.tick_ms)
+                note += (f"; the floor's bare {figures.period_ms[exchange]} ms timer median "
+                         f"{bare.median:.2f} ms, max {bare.high:.2f} ms")
+            if ticks.high > limit or ticks.median > MEDIAN_LATENESS_TARGET_MS:
+                note += (". The ticks themselves came late: the event loop did not get the "
+                         "processor in time.")
+            else:
+                note += (". The ticks were in time: the rest came after the program wrote (its "
+                         "next event-loop pass, the pseudo-terminal, the unit's own wake-up).")
+            notes.append(note)
     return notes
 
 

@@ -10,9 +10,10 @@ from .schedules import Schedule
 from .unitlog import LineByte
 from .wakes import Wake, timer_wakes
 
-# How much earlier than the click moment a byte or tick may be and still count as its own.
-ANCHOR_SLACK_MS = 5.0
-# A timer tick is looked for from a little before its time to this long after it.
+# How much earlier than the click moment a byte may be and still count as its own (the moment
+# comes before the click; this only covers the clock readings' own jitter).
+ANCHOR_SLACK_MS = 1.0
+# A timer tick is looked for from its due time to this long after it.
 TICK_SEARCH_MS = 150.0
 # Exchanges shorter than this are too short to drift.
 DRIFT_MIN_STEPS = 20
@@ -45,23 +46,30 @@ def click_moment(main_wakes: list[Wake], sent_ms: float, answered_ms: float) -> 
 
 
 def line_lateness(line: list[LineByte], click_ms: float, schedule: Schedule) -> list[float]:
-    """The PC's bytes from the click on, matched in order to the schedule's."""
+    """The PC's bytes from the click on, matched in order to the schedule's; ValueError when
+    they are not the schedule's bytes."""
     sent = [b for b in line if b.ms >= click_ms - ANCHOR_SLACK_MS][:len(schedule.byte_offsets_ms)]
     values = [b.value for b in sent]
-    if values != schedule.byte_values:
-        raise RuntimeError(f"{schedule.name}: the PC sent {values}, not {schedule.byte_values}")
+    expected = [v if e is None else e for v, e in zip(values, schedule.byte_values)]
+    if values != expected or len(values) != len(schedule.byte_values):
+        raise ValueError(f"{schedule.name}: the PC sent {values}, not {schedule.byte_values}")
     return [b.ms - (click_ms + offset) for b, offset in zip(sent, schedule.byte_offsets_ms)]
 
 
 def tick_lateness(timer_wakes_ms: list[float], click_ms: float,
                   schedule: Schedule) -> tuple[list[float], int]:
-    """Each tick matched to the first timer wake-up of the program's user-interface thread in
-    its search window; also how many ticks had none (a descriptor that became ready at the same
-    moment hides the timer)."""
+    """Each tick matched to the first timer wake-up of the program's user-interface thread at or
+    after its due time; also how many ticks had none in reach (a descriptor that became ready at
+    the same moment hides the timer).
+
+    Other timers share the thread (Qt's text caret blinks every 500 ms). A wake-up before the
+    tick's due time cannot be the tick: Qt never fires a precise timer early, and the click
+    moment precedes the real click. And the first wake-up after it is the tick's: any timer
+    wake-up from then on also runs the tick, which is due."""
     found, missing = [], 0
     for offset in schedule.tick_offsets_ms:
         due = click_ms + offset
-        candidates = [w for w in timer_wakes_ms if due - ANCHOR_SLACK_MS <= w <= due + TICK_SEARCH_MS]
+        candidates = [w for w in timer_wakes_ms if due <= w <= due + TICK_SEARCH_MS]
         if candidates:
             found.append(candidates[0] - due)
         else:

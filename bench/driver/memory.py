@@ -22,8 +22,7 @@ ENGINE_LIBRARIES = ("libQt6WebEngineCore", "libQt6WebEngineWidgets", "libLLVM", 
 class MemoryFigures:
     ombrel_rss_kib: list[float] = field(default_factory=list)
     floor_rss_kib: list[float] = field(default_factory=list)
-    ombrel_pss_kib: list[float] = field(default_factory=list)
-    floor_pss_kib: list[float] = field(default_factory=list)
+    label_floor_rss_kib: list[float] = field(default_factory=list)
     engine_libraries_at_idle: set[str] = field(default_factory=set)
     help_main_rss_added_kib: list[float] = field(default_factory=list)
     help_total_pss_added_kib: list[float] = field(default_factory=list)
@@ -71,6 +70,16 @@ def _open_help(program: Ombrel, figures: MemoryFigures) -> None:
     figures.engine_loaded_with_help.append("libQt6WebEngineCore" in _engine_libraries(program.pid))
 
 
+def _floor_memory(build: Build, workspace: Workspace, platform: dict[str, str],
+                  label: bool) -> tuple[int, dict[str, int]]:
+    floor = Floor(build, workspace, platform, label=label)
+    try:
+        time.sleep(SETTLE_S)
+        return procfs.rss_kib(floor.pid), procfs.rss_by_mapping(floor.pid)
+    finally:
+        floor.stop()
+
+
 def measure_memory(build: Build, workspace: Workspace, platform: dict[str, str], runs: int,
                    with_help: bool) -> MemoryFigures:
     figures = MemoryFigures()
@@ -81,7 +90,6 @@ def measure_memory(build: Build, workspace: Workspace, platform: dict[str, str],
             program.show_main_window()
             time.sleep(SETTLE_S)
             figures.ombrel_rss_kib.append(procfs.rss_kib(program.pid))
-            figures.ombrel_pss_kib.append(procfs.pss_kib(program.pid))
             figures.ombrel_mappings = figures.ombrel_mappings or procfs.rss_by_mapping(program.pid)
             figures.engine_libraries_at_idle |= _engine_libraries(program.pid)
             if with_help and build.help_module.exists():
@@ -90,12 +98,8 @@ def measure_memory(build: Build, workspace: Workspace, platform: dict[str, str],
             program.quit()
             unit.stop()
 
-        floor = Floor(build, workspace, platform)
-        try:
-            time.sleep(SETTLE_S)
-            figures.floor_rss_kib.append(procfs.rss_kib(floor.pid))
-            figures.floor_pss_kib.append(procfs.pss_kib(floor.pid))
-            figures.floor_mappings = figures.floor_mappings or procfs.rss_by_mapping(floor.pid)
-        finally:
-            floor.stop()
+        floor_rss, floor_mappings = _floor_memory(build, workspace, platform, label=False)
+        figures.floor_rss_kib.append(floor_rss)
+        figures.floor_mappings = figures.floor_mappings or floor_mappings
+        figures.label_floor_rss_kib.append(_floor_memory(build, workspace, platform, True)[0])
     return figures

@@ -1,40 +1,67 @@
 """Pacing: how late ombrel's bytes reach the line, and its timers tick, against the schedule.
 
 Three sessions of the real program against the simulated unit, each with the wake-up probe
-preloaded: 60 s of speed ticks (also watched for their CPU cost), a set-up that gives up after
-50 polls, and a connection followed by downloads and uploads."""
+preloaded: a set-up that gives up after 50 polls, a connection followed by downloads and uploads,
+and 60 s of speed ticks (also watched for their CPU cost). The floor: the minimal Qt program
+running bare precise timers of the same periods, watched by the same probe."""
 
 from __future__ import annotations
 
+import contextlib
 import time
 from dataclasses import dataclass, field
 
 from . import schedules
 from .idle import IdleFigures, WINDOW_S, timers_within, watch
-from .lateness import Lateness, measure
-from .programs import Build, Ombrel, Unit, Workspace
+from .lateness import Lateness, measure, tick_lateness
+from .programs import Build, Floor, Ombrel, Unit, Workspace
 from .unitlog import LineByte, bytes_from_pc
-from .wakes import Wake, main_thread, read_wakes
+from .wakes import Wake, main_thread, read_wakes, timer_wakes
 
 SETTLE_S = 1.0
+FLOOR_SECONDS = 20
 
 
 @dataclass
 class PacingFigures:
     by_exchange: dict[str, Lateness] = field(default_factory=dict)
+    period_ms: dict[str, int] = field(default_factory=dict)  # of each exchange's timer
+    floor_by_period: dict[int, Lateness] = field(default_factory=dict)
+    # Exchanges that did not end as they should (a loaded machine can make the unit too late).
+    incidents: list[str] = field(default_factory=list)
 
-    def add(self, name: str, lateness: Lateness) -> None:
-        self.by_exchange.setdefault(name, Lateness()).extend(lateness)
+    def check(self, program: Ombrel, exchange: str, expected: str, timeout_s: float) -> None:
+        """Notes an exchange whose status line does not end as expected, or that left a message."""
+        shown = program.wait_for_status(expected, timeout_s)
+        if shown is not None:
+            self.incidents.append(f"{exchange} ended with \"{shown}\"")
+        message = program.dismiss_message()
+        if message is not None:
+            self.incidents.append(f"{exchange} showed \"{message}\"")
+
+    def add(self, schedule: schedules.Schedule, line: list[LineByte] | None, wakes: list[Wake],
+            click: tuple[float, float]) -> None:
+        self.period_ms[schedule.name] = schedule.period_ms
+        try:
+            lateness = measure(line, wakes, click, schedule)
+        except ValueError as mismatch:
+            self.incidents.append(str(mismatch))
+            return
+        self.by_exchange.setdefault(schedule.name, Lateness()).extend(lateness)
 
 
 class Session:
-    """A unit and the program wired to it, main window up; quit() hands back what they saw."""
+    """A unit and the program wired to it, main window up; close() hands back what they saw."""
 
     def __init__(self, build: Build, workspace: Workspace, platform: dict[str, str],
                  unit_options: list[str]):
         self.unit = Unit(build, workspace, unit_options)
-        self.program = Ombrel(build, workspace, platform, self.unit.link,
-                              workspace.path("wakes-pacing"))
+        try:
+            self.program = Ombrel(build, workspace, platform, self.unit.link,
+                                  workspace.path("wakes-pacing"))
+        except Exception:
+            self.unit.stop()
+            raise
         try:
             self.program.show_main_window()
             time.sleep(SETTLE_S)
@@ -61,9 +88,9 @@ def _speed_ticks(build, workspace, platform, figures: PacingFigures, costs: Idle
                    for _ in range(int(seconds / WINDOW_S))]
         time.sleep(0.5)
     finally:
-        line, wakes = session.close()
+        _, wakes = session.close()
     schedule = schedules.speed_ticks(seconds)
-    figures.add(schedule.name, measure(None, wakes, clicked, schedule))
+    figures.add(schedule, None, wakes, clicked)
     if costs is not None:
         for window in windows:
             costs.add("ombrel speed ticks",
@@ -75,11 +102,11 @@ def _give_up(build, workspace, platform, figures: PacingFigures) -> None:
     try:
         clicked = session.program.click("Form1.Command1")
         time.sleep(19.8 + 0.3)
-        session.program.wait_for_status("Error connecting did you cycle power?", 3)
+        figures.check(session.program, "the set-up", "Error connecting did you cycle power?", 3)
     finally:
         line, wakes = session.close()
     schedule = schedules.give_up_setup()
-    figures.add(schedule.name, measure(line, wakes, clicked, schedule))
+    figures.add(schedule, line, wakes, clicked)
 
 
 def _transfers(build, workspace, platform, figures: PacingFigures, rounds: int) -> None:
@@ -87,19 +114,44 @@ def _transfers(build, workspace, platform, figures: PacingFigures, rounds: int) 
     session = Session(build, workspace, platform, ["--speed", "off"])
     clicks: list[tuple[schedules.Schedule, tuple[float, float]]] = []
     try:
-        session.program.click("Form1.Command1")
-        session.program.wait_for_status("Connected ", 5)
+        program = session.program
+        program.click("Form1.Command1")
+        if program.wait_for_status("Connected ", 10) is not None:
+            raise RuntimeError(f"ombrel did not connect to the unit: \"{program.status()}\"")
         for _ in range(rounds):
-            clicks.append((schedules.download(), session.program.click("Form1.Command3")))
+            clicks.append((schedules.download(), program.click("Form1.Command3")))
             time.sleep(1.2 + 0.2)
-            session.program.wait_for_status("Parameters downloaded", 3)
-            clicks.append((schedules.upload(), session.program.click("Form1.Command4")))
+            figures.check(program, "a download", "Parameters downloaded", 3)
+            # The upload sends known values, whatever the download brought.
+            for control, value in zip(schedules.UPLOAD_FIELDS, schedules.UPLOAD_SETTINGS):
+                if control:
+                    program.set_text(control, str(value))
+            clicks.append((schedules.upload(), program.click("Form1.Command4")))
             time.sleep(0.75 + 0.2)
-            session.program.wait_for_status("Parameters sent", 3)
+            figures.check(program, "an upload", "Parameters sent", 3)
     finally:
         line, wakes = session.close()
     for schedule, clicked in clicks:
-        figures.add(schedule.name, measure(line, wakes, clicked, schedule))
+        figures.add(schedule, line, wakes, clicked)
+
+
+def _floor_timers(build, workspace, platform, figures: PacingFigures) -> None:
+    """The floor runs a bare precise timer of each period, all at once."""
+    periods = sorted(set(figures.period_ms.values()))
+    with contextlib.ExitStack() as running:
+        floors = {}
+        for period in periods:
+            floors[period] = Floor(build, workspace, platform, workspace.path("wakes-floor"),
+                                   timer_ms=period)
+            running.callback(floors[period].stop)
+        time.sleep(FLOOR_SECONDS + 0.5)
+    for period, floor in floors.items():
+        wakes = main_thread(read_wakes(floor.wake_file), floor.pid)
+        late = Lateness()
+        late.tick_ms, late.ticks_not_seen = tick_lateness(
+            timer_wakes(wakes), floor.marks["timer-started"],
+            schedules.bare_timer(period, FLOOR_SECONDS))
+        figures.floor_by_period[period] = late
 
 
 def measure_pacing(build: Build, workspace: Workspace, platform: dict[str, str],
@@ -110,4 +162,5 @@ def measure_pacing(build: Build, workspace: Workspace, platform: dict[str, str],
     _give_up(build, workspace, platform, figures)
     _transfers(build, workspace, platform, figures, transfer_rounds)
     _speed_ticks(build, workspace, platform, figures, costs, speed_seconds)
+    _floor_timers(build, workspace, platform, figures)
     return figures

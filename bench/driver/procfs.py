@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import os
+import time
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -92,3 +93,18 @@ def rss_by_mapping(pid: int) -> dict[str, int]:
         elif fields and fields[0] == "Rss:":
             totals[name] = totals.get(name, 0) + int(fields[1])
     return totals
+
+
+def busy_cores(seconds: float = 2.0) -> float:
+    """How many cores' worth of CPU the whole machine used over a short while."""
+
+    def sample() -> tuple[int, int]:
+        fields = [int(v) for v in Path("/proc/stat").read_text().splitlines()[0].split()[1:]]
+        idle = fields[3] + fields[4]  # idle and waiting for I/O
+        return sum(fields) - idle, sum(fields)
+
+    busy_before, total_before = sample()
+    time.sleep(seconds)
+    busy_after, total_after = sample()
+    share = (busy_after - busy_before) / max(1, total_after - total_before)
+    return share * (os.cpu_count() or 1)

@@ -90,9 +90,18 @@ class Unit:
 class Hook:
     """A line-by-line conversation with ombrel's test hook."""
 
-    def __init__(self, path: Path):
-        self._socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self._socket.connect(str(path))
+    def __init__(self, path: Path, timeout_s: float = 10.0):
+        deadline = time.monotonic() + timeout_s
+        while True:
+            self._socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                self._socket.connect(str(path))
+                break
+            except OSError:  # there, but not listening yet
+                self._socket.close()
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.02)
         self._buffer = b""
 
     def ask(self, command: str, timeout_s: float = 5.0) -> str:
@@ -136,6 +145,7 @@ class Ombrel:
             self.kill()
             raise RuntimeError("ombrel's test hook did not come up")
         if self.process.poll() is not None:
+            self._errors.close()
             raise RuntimeError(f"ombrel ended at start with status {self.process.returncode}")
         self.hook = Hook(hook_path)
 
@@ -160,9 +170,24 @@ class Ombrel:
     def status(self) -> str:
         return self.hook.ask("text Form1.Status")
 
-    def wait_for_status(self, expected: str, timeout_s: float, step_s: float = 0.1) -> None:
-        if not wait_until(lambda: self.status() == expected, timeout_s, step_s):
-            raise RuntimeError(f"ombrel's status is '{self.status()}', not '{expected}'")
+    def wait_for_status(self, expected: str, timeout_s: float, step_s: float = 0.1) -> str | None:
+        """None once the status line shows the text; otherwise what it shows at the timeout."""
+        if wait_until(lambda: self.status() == expected, timeout_s, step_s):
+            return None
+        return self.status()
+
+    def set_text(self, control: str, text: str) -> None:
+        answer = self.hook.ask(f"settext {control} {text}")
+        if answer != "ok":
+            raise RuntimeError(f"settext {control}: {answer}")
+
+    def dismiss_message(self) -> str | None:
+        """Presses OK in an open message box; returns its text, or None when none was open."""
+        text = self.hook.ask("modal")
+        if not text:
+            return None
+        self.hook.ask("accept")
+        return text
 
     def quit(self) -> None:
         try:
@@ -178,14 +203,20 @@ class Ombrel:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self._errors.close()
 
 
 class Floor:
-    """The minimal Qt program, left open after its first paint."""
+    """The minimal Qt program, left open after its first paint; with label, its window holds
+    one text label."""
 
     def __init__(self, build: Build, workspace: Workspace, platform: dict[str, str],
-                 wake_file: Path | None = None):
+                 wake_file: Path | None = None, timer_ms: int = 0, label: bool = False):
         environment = workspace.base_environment(platform)
+        if label:
+            environment["OMBREL_BENCH_FLOOR_LABEL"] = "1"
+        if timer_ms:
+            environment["OMBREL_BENCH_TIMER_MS"] = str(timer_ms)
         if wake_file:
             environment["LD_PRELOAD"] = str(build.wake_probe)
             environment["OMBREL_BENCH_WAKES"] = str(wake_file)
@@ -194,6 +225,8 @@ class Floor:
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL)
         self.pid = self.process.pid
+        # What it printed by its first paint: "process-started", "timer-started", "main-painted".
+        self.marks: dict[str, float] = {}
         if not self._painted(15):
             self.stop()
             raise RuntimeError("the floor program did not paint its window")
@@ -209,6 +242,9 @@ class Floor:
             if not chunk:
                 return False
             output += chunk
+        for line in output.decode().splitlines():
+            name, _, value = line.partition(" ")
+            self.marks[name] = float(value)
         return True
 
     def stop(self) -> None:

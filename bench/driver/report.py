@@ -4,7 +4,7 @@ from __future__ import annotations
 
 from . import explain
 from .results import (IDLE_CPU_TARGET_PERCENT, MAX_LATENESS_TARGET_MS,
-                      MEDIAN_LATENESS_TARGET_MS, RATIO_TARGET, Results)
+                      MEDIAN_LATENESS_TARGET_MS, QUIET_MACHINE_CORES, RATIO_TARGET, Results)
 from .stats import Summary, ratio, summarize
 
 
@@ -22,50 +22,61 @@ def _table(header: list[str], rows: list[list[str]]) -> list[str]:
     return lines
 
 
+_HEADER = ["Figure", "Platform", "ombrel", "floor", "ratio", "target", "met",
+           "floor + one label", "ombrel ÷ that"]
+
+
+def _against_floors(figure: str, platform: str, ombrel: Summary, floor: Summary,
+                    label_floor: Summary, digits: int = 1) -> list[str]:
+    """A row held to the target ratio against the floor, with the labelled floor beside it."""
+    r = ratio(ombrel, floor)
+    return [figure, platform, ombrel.text(digits), floor.text(digits), f"{r:.2f}x",
+            f"≤ {RATIO_TARGET}x", _met(r <= RATIO_TARGET), label_floor.text(digits),
+            f"{ratio(ombrel, label_floor):.2f}x"]
+
+
 def _startup(results: Results) -> list[str]:
     rows = []
     for platform, times in results.startup.items():
-        ombrel, floor = times.summary("ombrel", "main-painted"), times.summary("floor", "main-painted")
-        r = ratio(ombrel, floor)
-        rows.append(["main window's first paint (ms)", platform, ombrel.text(), floor.text(),
-                     f"{r:.2f}x", f"≤ {RATIO_TARGET}x", _met(r <= RATIO_TARGET)])
+        rows.append(_against_floors("main window's first paint (ms)", platform,
+                                    times.summary("ombrel", "main-painted"),
+                                    times.summary("floor", "main-painted"),
+                                    times.summary("floor+label", "main-painted")))
         rows.append(["splash's first paint (ms)", platform,
-                     times.summary("ombrel", "splash-painted").text(), "–", "–", "–", "–"])
-        cpu_o, cpu_f = times.summary("ombrel", "cpu_ms"), times.summary("floor", "cpu_ms")
-        rows.append(["CPU time of the whole run (ms)", platform, cpu_o.text(), cpu_f.text(),
-                     f"{ratio(cpu_o, cpu_f):.2f}x", "–", "–"])
+                     times.summary("ombrel", "splash-painted").text()] + ["–"] * 6)
+        cpu = {name: times.summary(name, "cpu_ms") for name in ("ombrel", "floor", "floor+label")}
+        rows.append(["CPU time of the whole run (ms)", platform, cpu["ombrel"].text(),
+                     cpu["floor"].text(), f"{ratio(cpu['ombrel'], cpu['floor']):.2f}x", "–", "–",
+                     cpu["floor+label"].text(), f"{ratio(cpu['ombrel'], cpu['floor+label']):.2f}x"])
     return [f"## 1. Start-up, from spawning the process ({results.startup_runs} runs each, "
-            "taking turns)", ""] + _table(
-        ["Figure", "Platform", "ombrel", "floor", "ratio", "target", "met"], rows)
+            "taking turns)", ""] + _table(_HEADER, rows)
 
 
 def _memory(results: Results) -> list[str]:
     rows = []
     for platform, m in results.memory.items():
-        ombrel, floor = _mib(m.summary("ombrel_rss_kib")), _mib(m.summary("floor_rss_kib"))
-        r = ratio(ombrel, floor)
-        rows.append(["resident memory, main window idle (MiB)", platform, ombrel.text(),
-                     floor.text(), f"{r:.2f}x", f"≤ {RATIO_TARGET}x", _met(r <= RATIO_TARGET)])
-        pss_o, pss_f = _mib(m.summary("ombrel_pss_kib")), _mib(m.summary("floor_pss_kib"))
-        rows.append(["proportional memory (PSS), main window idle (MiB)", platform, pss_o.text(),
-                     pss_f.text(), f"{ratio(pss_o, pss_f):.2f}x", "–", "–"])
+        rows.append(_against_floors("resident memory, main window idle (MiB)", platform,
+                                    _mib(m.summary("ombrel_rss_kib")),
+                                    _mib(m.summary("floor_rss_kib")),
+                                    _mib(m.summary("label_floor_rss_kib"))))
         loaded = ", ".join(sorted(m.engine_libraries_at_idle)) or "none"
         rows.append(["web engine libraries mapped before the help window opens", platform, loaded,
-                     "–", "–", "none", _met(not m.engine_libraries_at_idle)])
+                     "–", "–", "none", _met(not m.engine_libraries_at_idle), "–", "–"])
         if m.help_main_rss_added_kib:
             engine = all(m.engine_loaded_with_help)
-            rows.append(["help window, first opening: time to its page's title (ms)", platform,
-                         m.summary("help_open_ms").text(0), "–", "–", "–", "–"])
-            rows.append(["help window adds to ombrel's resident memory (MiB)", platform,
-                         _mib(m.summary("help_main_rss_added_kib")).text(), "–", "–", "–", "–"])
-            rows.append([f"help window adds, ombrel and the engine's "
-                         f"{m.summary('help_processes').median:.0f} helper processes, PSS (MiB)",
-                         platform, _mib(m.summary("help_total_pss_added_kib")).text(), "–", "–",
-                         "–", "–"])
+            helpers = m.summary("help_processes").median
+            for figure, value in (
+                    ("help window, first opening: time to its page's title (ms)",
+                     m.summary("help_open_ms").text(0)),
+                    ("help window adds to ombrel's resident memory (MiB)",
+                     _mib(m.summary("help_main_rss_added_kib")).text()),
+                    (f"help window adds, ombrel and the engine's {helpers:.0f} helper processes, "
+                     "PSS (MiB)", _mib(m.summary("help_total_pss_added_kib")).text())):
+                rows.append([figure, platform, value] + ["–"] * 6)
             rows.append(["web engine loaded once the help window is open", platform,
-                         "yes" if engine else "no", "–", "–", "yes", _met(engine)])
+                         "yes" if engine else "no", "–", "–", "yes", _met(engine), "–", "–"])
     return [f"## 2. Memory ({results.memory_runs} runs each, 1 s after the first paint)", ""] + \
-        _table(["Figure", "Platform", "ombrel", "floor", "ratio", "target", "met"], rows)
+        _table(_HEADER, rows)
 
 
 def _idle(results: Results) -> list[str]:
@@ -90,30 +101,42 @@ def _idle(results: Results) -> list[str]:
          "timer wake-ups/s (UI thread)", "target", "met"], rows)
 
 
+def _median_max(values: list[float]) -> str:
+    s = summarize(values)
+    return f"{s.median:.2f} / {s.high:.2f}" if s.count else "–"
+
+
 def _pacing(results: Results) -> list[str]:
     rows = []
     for machine, figures in results.pacing.items():
         limit = MAX_LATENESS_TARGET_MS[machine]
         for exchange, late in figures.by_exchange.items():
-            measured = late.line_ms or late.tick_ms
-            s = summarize(measured)
+            held = summarize(late.line_ms or late.tick_ms)  # the speed ticks put nothing on the line
             drift = summarize(late.drift_ms)
-            ok = (s.median <= MEDIAN_LATENESS_TARGET_MS and s.high <= limit
+            ok = (held.median <= MEDIAN_LATENESS_TARGET_MS and held.high <= limit
                   and late.ticks_not_seen == 0
                   and all(abs(d) <= MEDIAN_LATENESS_TARGET_MS for d in late.drift_ms))
-            line = f"{s.median:.2f} / {s.high:.2f}" if late.line_ms else "– (reads only)"
-            ticks = summarize(late.tick_ms)
-            tick_text = f"{ticks.median:.2f} / {ticks.high:.2f}" if ticks.count else "–"
+            ticks = _median_max(late.tick_ms)
             if late.ticks_not_seen:
-                tick_text += f" ({late.ticks_not_seen} not seen)"
-            rows.append([exchange, machine, str(len(late.line_ms) or len(late.tick_ms)), line,
-                         tick_text, f"{drift.median:+.2f}" if drift.count else "–",
+                ticks += f" ({late.ticks_not_seen} not seen)"
+            period = figures.period_ms[exchange]
+            floor = figures.floor_by_period.get(period)
+            rows.append([exchange, machine, str(held.count),
+                         _median_max(late.line_ms) if late.line_ms else "– (reads only)", ticks,
+                         f"{drift.median:+.2f}" if drift.count else "–",
+                         f"{period} ms: " + (_median_max(floor.tick_ms) if floor else "–"),
                          f"≤ {MEDIAN_LATENESS_TARGET_MS:g} / ≤ {limit:g}", _met(ok)])
+    incidents = [f"- {machine}: {incident}" for machine, figures in results.pacing.items()
+                 for incident in figures.incidents]
+    if incidents:
+        incidents = ["", "Exchanges that did not go as they should (left out of the figures "
+                     "where their bytes could not be matched):", ""] + incidents
     return ["## 4. Pacing (offscreen; lateness in ms against the schedule, counted from the "
             "click)", ""] + _table(
         ["Exchange", "machine", "bytes or ticks", "on the line: median / max",
-         "timer ticks: median / max", "drift: last quarter − first", "target median / max",
-         "met"], rows)
+         "timer ticks: median / max", "drift: last quarter − first",
+         "floor: bare precise timer, median / max", "target median / max", "met"],
+        rows) + incidents
 
 
 def render(results: Results) -> str:
@@ -123,12 +146,19 @@ def render(results: Results) -> str:
         f"- Machine: {results.machine}",
         f"- Build: {results.build}",
         f"- Load average (1, 5, 15 min) before / after: {results.load_before} / "
-        f"{results.load_after}; the run took {results.duration_s / 60:.1f} min",
+        f"{results.load_after}; other work kept {results.busy_before:.2f} / "
+        f"{results.busy_after:.2f} cores busy just before / after; the run took "
+        f"{results.duration_s / 60:.1f} min",
         "- Figures: median (lowest–highest). The floor is `bench/floor/main.cpp`, one empty "
-        "`QMainWindow` built with the same flags. Platforms: `offscreen` is "
+        "`QMainWindow` built with the same flags; \"floor + one label\" is the same program "
+        "with one text label in its window, which shows what showing any text costs. "
+        "Platforms: `offscreen` is "
         "`QT_QPA_PLATFORM=offscreen`; `Xvfb` is the xcb platform on a virtual X server at 96 dpi.",
         "",
     ]
+    if max(results.busy_before, results.busy_after) > QUIET_MACHINE_CORES:
+        lines += ["**The machine was not quiet**: other work kept it busy around the run, so these "
+                  "figures are worse than the program's own. Run again on a quiet machine.", ""]
     for section in (_startup, _memory, _idle, _pacing):
         lines += section(results) + [""]
     lines += explain.notes(results)

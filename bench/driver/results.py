@@ -13,6 +13,8 @@ RATIO_TARGET = 1.25  # start-up and idle memory, against the floor
 IDLE_CPU_TARGET_PERCENT = 0.1
 MEDIAN_LATENESS_TARGET_MS = 2.0
 MAX_LATENESS_TARGET_MS = {"idle": 15.0, "other core busy": 30.0}
+# More than this much other work around the run makes its figures suspect.
+QUIET_MACHINE_CORES = 0.1
 
 
 @dataclass
@@ -25,6 +27,8 @@ class Results:
     idle_runs: int
     load_before: str = ""
     load_after: str = ""
+    busy_before: float = 0.0  # cores the machine kept busy before the run, and after it
+    busy_after: float = 0.0
     duration_s: float = 0.0
     startup: dict[str, StartupTimes] = field(default_factory=dict)  # by platform
     memory: dict[str, MemoryFigures] = field(default_factory=dict)  # by platform

@@ -54,17 +54,21 @@ def _paint_times(program: str, environment: dict[str, str]) -> dict[str, float]:
 
 def measure_startup(build: Build, workspace: Workspace, platform: dict[str, str], com1: str,
                     runs: int) -> StartupTimes:
+    """ombrel, the floor, and the floor with one text label ("floor+label")."""
     environment = workspace.base_environment(platform)
     environment["OMBREL_BENCH_STARTUP"] = "1"
     environment["OMBREL_COM1"] = com1
+    programs = {"ombrel": (str(build.ombrel), environment),
+                "floor": (str(build.floor), environment),
+                "floor+label": (str(build.floor),
+                                dict(environment, OMBREL_BENCH_FLOOR_LABEL="1"))}
     times = StartupTimes()
-    # One unmeasured start each first, so both find their libraries in the page cache; then they
-    # take turns, and which goes first alternates.
-    _paint_times(str(build.ombrel), environment)
-    _paint_times(str(build.floor), environment)
-    programs = {"ombrel": str(build.ombrel), "floor": str(build.floor)}
+    # One unmeasured start each first, so all find their libraries in the page cache; then they
+    # take turns, and which goes first rotates.
+    for program, program_environment in programs.values():
+        _paint_times(program, program_environment)
+    names = list(programs)
     for run in range(runs):
-        order = ["ombrel", "floor"] if run % 2 == 0 else ["floor", "ombrel"]
-        for name in order:
-            times.add(name, _paint_times(programs[name], environment))
+        for name in names[run % len(names):] + names[:run % len(names)]:
+            times.add(name, _paint_times(*programs[name]))
     return times

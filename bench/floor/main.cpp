@@ -5,9 +5,16 @@
 // clock in milliseconds once the application object exists ("process-started 12.345") and when
 // the window is first painted ("main-painted 67.890"), then quits. Without it, it prints the
 // same and stays open until its standard input ends, for the memory and idle figures.
+//
+// With OMBREL_BENCH_FLOOR_LABEL=1 the window holds one text label: the least a window that
+// shows any text pays (a font found and loaded), for telling that cost apart from the rest.
+//
+// With OMBREL_BENCH_TIMER_MS=N it also runs a precise N ms timer that does nothing, the floor of
+// the pacing figures, and prints when it started ("timer-started 12.345").
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -69,7 +76,18 @@ int main(int argc, char *argv[])
         });
     }
 
+    QTimer pacing;
+    if (const int intervalMs = qEnvironmentVariableIntValue("OMBREL_BENCH_TIMER_MS")) {
+        // Read before the start, so that no tick can come before its due time as counted from it.
+        const double startedMs = monotonicMs();
+        pacing.setTimerType(Qt::PreciseTimer);
+        pacing.start(intervalMs);
+        std::printf("timer-started %.3f\n", startedMs);
+    }
+
     QMainWindow window;
+    if (qEnvironmentVariableIntValue("OMBREL_BENCH_FLOOR_LABEL") == 1)
+        window.setCentralWidget(new QLabel(QStringLiteral("Calibration Variable")));
     new FirstPaintReporter(&window, startUpOnly);
     window.show();
     return app.exec();
