@@ -35,6 +35,12 @@ def progress(started: float, message: str) -> None:
     print(f"bench: {time.monotonic() - started:5.0f} s  {message}", file=sys.stderr, flush=True)
 
 
+def _shown(path: Path) -> str:
+    """A path inside the repository as the repository names it."""
+    repository = Path(__file__).resolve().parent.parent
+    return str(path.relative_to(repository)) + "/" if path.is_relative_to(repository) else str(path)
+
+
 def arguments() -> argparse.Namespace:
     here = Path(__file__).resolve().parent
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -59,7 +65,7 @@ def run(options: argparse.Namespace, workspace: Workspace, started: float) -> Re
     quick = options.quick
     results = Results(date=datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
                       machine=machine.describe(),
-                      build=f"{build.root} (as scripts/setup builds it: RelWithDebInfo)",
+                      build=f"{_shown(build.root)} (RelWithDebInfo, as scripts/setup builds it)",
                       startup_runs=3 if quick else 10, memory_runs=1 if quick else 5,
                       idle_runs=1 if quick else 5, load_before=procfs.load_average(),
                       busy_before=procfs.busy_cores())

@@ -25,7 +25,8 @@ class VirtualDisplay:
         number = next(n for n in range(140, 400) if not Path(f"/tmp/.X11-unix/X{n}").exists()
                       and not Path(f"/tmp/.X{n}-lock").exists())
         self._process = subprocess.Popen(
-            ["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-dpi", "96", "-nolisten", "tcp"],
+            ["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-dpi", "96",
+             "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not wait_until(lambda: Path(f"/tmp/.X11-unix/X{number}").exists(), 10):
             self.__exit__()

@@ -59,11 +59,12 @@ def _group(name: str) -> str:
 def _startup_notes(results: Results) -> list[str]:
     notes = []
     for platform, times in results.startup.items():
-        main = ratio(times.summary("ombrel", "main-painted"), times.summary("floor", "main-painted"))
+        ombrel = times.summary("ombrel", "main-painted")
+        floor = times.summary("floor", "main-painted")
+        label = times.summary("floor+label", "main-painted")
+        main = ratio(ombrel, floor)
         if main <= RATIO_TARGET:
             continue
-        floor = times.summary("floor", "main-painted").median
-        label = times.summary("floor+label", "main-painted").median
         notes.append(
             f"- Start-up, {platform}: {main:.2f}x the floor. Until the application object "
             f"exists (loading and linking the libraries, QApplication): ombrel "
@@ -76,8 +77,7 @@ def _startup_notes(results: Results) -> list[str]:
             f"the main window; the floor "
             f"{times.phase('floor', 'process-started', 'main-painted').median:.1f} ms. The floor "
             f"paints no text: one text label (finding and loading a font) changes its time by "
-            f"{label - floor:+.1f} ms, and ombrel is "
-            f"{ratio(times.summary('ombrel', 'main-painted'), times.summary('floor+label', 'main-painted')):.2f}x "
+            f"{label.median - floor.median:+.1f} ms, and ombrel is {ratio(ombrel, label):.2f}x "
             "that.")
     if notes and results.profile:
         cpu = summarize(next(iter(results.startup.values())).marks["ombrel"]["cpu_ms"]).median
@@ -144,7 +144,8 @@ def _pacing_notes(results: Results) -> list[str]:
             note = f"- Pacing, {exchange}, {machine}: "
             if line.count:
                 note += f"on the line median {line.median:.2f} ms, max {line.high:.2f} ms; "
-            note += f"the program's timer ticks median {ticks.median:.2f} ms, max {ticks.high:.2f} ms"
+            note += (f"the program's timer ticks median {ticks.median:.2f} ms, "
+                     f"max {ticks.high:.2f} ms")
             floor = figures.floor_by_period.get(figures.period_ms[exchange])
             if floor and floor.tick_ms:
                 bare = summarize(floor.tick_ms)
@@ -160,10 +161,25 @@ def _pacing_notes(results: Results) -> list[str]:
     return notes
 
 
+def _pacing_floor_note(results: Results) -> list[str]:
+    """Why the ticks are late at all, from the floor's bare timers."""
+    bare = {period: summarize(late.tick_ms).median for figures in results.pacing.values()
+            for period, late in figures.floor_by_period.items() if late.tick_ms}
+    if not bare:
+        return []
+    listed = ", ".join(f"{period} ms: {bare[period]:.2f} ms" for period in sorted(bare))
+    return ["## What the pacing floor shows", "",
+            f"A bare precise timer in the minimal program is late too (median, {listed}). Linux "
+            "lets a `poll()` wait of an ordinary process end up to 0.1 % of its length late (0.2 ms "
+            "at 200 ms, 1 ms at 1000 ms), and Qt's event loop waits in `poll()`. The program's "
+            "ticks cannot beat that floor; the bytes then take the event loop's next pass, the pseudo-terminal and the "
+            "unit's own wake-up to reach the unit's log.", ""]
+
+
 def notes(results: Results) -> list[str]:
     missed = (_startup_notes(results) + _memory_notes(results) + _idle_notes(results)
               + _pacing_notes(results))
-    lines = METHOD.splitlines() + [""]
+    lines = METHOD.splitlines() + [""] + _pacing_floor_note(results)
     lines += ["## Where a target is missed, what the measurements say", ""]
     lines += missed or ["Every target is met."]
     return lines + [""]

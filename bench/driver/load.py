@@ -16,7 +16,8 @@ class BusyCore:
         self._process: subprocess.Popen | None = None
 
     def __enter__(self) -> "BusyCore":
-        self._process = subprocess.Popen([sys.executable, "-c", _LOOP.format(seconds=self._bound_s)])
+        loop = _LOOP.format(seconds=self._bound_s)
+        self._process = subprocess.Popen([sys.executable, "-c", loop])
         return self
 
     def __exit__(self, *exc) -> None:

@@ -94,8 +94,9 @@ def _idle(results: Results) -> list[str]:
                        and timers.high == 0)
         else:
             target = met = "–"
-        rows.append([label, str(cpu.count), cpu.text(3), idle.summary("wakeups_per_s", name).text(1),
-                     timers.text(1), target, met])
+        wakeups = idle.summary("wakeups_per_s", name)
+        rows.append([label, str(cpu.count), cpu.text(3), wakeups.text(1), timers.text(1), target,
+                     met])
     return ["## 3. Idle cost (offscreen; 10 s windows)", ""] + _table(
         ["State", "windows", "CPU, % of one core", "wake-ups/s (all threads)",
          "timer wake-ups/s (UI thread)", "target", "met"], rows)
@@ -111,7 +112,8 @@ def _pacing(results: Results) -> list[str]:
     for machine, figures in results.pacing.items():
         limit = MAX_LATENESS_TARGET_MS[machine]
         for exchange, late in figures.by_exchange.items():
-            held = summarize(late.line_ms or late.tick_ms)  # the speed ticks put nothing on the line
+            # The speed ticks put nothing on the line: their ticks are what is held to the target.
+            held = summarize(late.line_ms or late.tick_ms)
             drift = summarize(late.drift_ms)
             ok = (held.median <= MEDIAN_LATENESS_TARGET_MS and held.high <= limit
                   and late.ticks_not_seen == 0
