@@ -3,6 +3,9 @@
 #include "PortNames.h"
 #include "SioCodes.h"
 
+#include <cerrno>
+#include <poll.h>
+
 QtSerialDevice::QtSerialDevice(qint32 portIndex, QObject *parent) : SerialDevice(parent)
 {
     m_port.setPortName(unitPortName(portIndex));
@@ -83,16 +86,32 @@ bool QtSerialDevice::isOpen() const
     return m_port.isOpen();
 }
 
+bool QtSerialDevice::hasHungUp() const
+{
+    pollfd device{static_cast<int>(m_port.handle()), POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&device, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready < 0 || (device.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void QtSerialDevice::onError(QSerialPort::SerialPortError error)
 {
     switch (error) {
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
     case QSerialPort::ResourceError:
-        if (m_port.isOpen()) {
-            m_port.close();
-            emit lost();
+        if (!m_port.isOpen())
+            break;
+        // A wake-up that finds nothing to read is reported as a read error too (seen on a busy
+        // machine, with the device there and no byte waiting); that is no hang-up.
+        if (!hasHungUp()) {
+            m_port.clearError();
+            break;
         }
+        m_port.close();
+        emit lost();
         break;
     default:
         break;

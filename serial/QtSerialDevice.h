@@ -8,8 +8,9 @@
 //
 // When the device goes away (cable or USB adapter pulled, the other end of a pseudo-terminal
 // closed) QSerialPort reports a read, write or resource error and, unless the port is closed,
-// keeps reporting it in a tight loop. So any of those errors closes the port at once and the
-// device says it is lost; from then on the layer treats the port as not open.
+// keeps reporting it in a tight loop. So such an error from a device that has hung up closes the
+// port at once and the device says it is lost; from then on the layer treats the port as not
+// open. The same errors from a device that has not hung up are passing and leave the port open.
 class QtSerialDevice : public SerialDevice
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    bool hasHungUp() const; // the device reports a hang-up or an error condition
 
     QSerialPort m_port;
 };

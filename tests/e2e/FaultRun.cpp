@@ -44,9 +44,11 @@ bool FaultRun::startUnit(const QStringList &options)
     return !m_line.isEmpty() && pointCom1At(m_line);
 }
 
-bool FaultRun::stopUnit()
+bool FaultRun::unplugUnit()
 {
-    return m_unit && m_unit->stop() == 0;
+    if (!m_unit || (m_unit->process().state() != QProcess::NotRunning && m_unit->stop() != 0))
+        return false;
+    return clearCom1();
 }
 
 bool FaultRun::startProgram()

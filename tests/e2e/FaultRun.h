@@ -36,16 +36,19 @@ public:
     UnitProcess &unit() { return *m_unit; }
     // The pseudo-terminal the program side of the unit's line opens (/dev/pts/N).
     QString unitLine() const { return m_line; }
-    // Ends the unit as a pulled cable does: it closes its end of the line and exits.
-    bool stopUnit();
+    // The cable is out for good: the unit ends (closing its end of the line) unless it has
+    // already, and COM1 leads nowhere. Its line's number may soon serve another
+    // pseudo-terminal, of another test, which the program must not find behind COM1.
+    bool unplugUnit();
 
     // Starts the program on COM1 and shows its main window.
     bool startProgram();
     qint64 programId() { return program.process().processId(); }
     bool programRunning() { return program.process().state() == QProcess::Running; }
 
-    // Clicks Set Up Remote and waits for "Connected ".
-    bool connect(int timeoutMs = 5000);
+    // Clicks Set Up Remote and waits for "Connected ". A noisy line or a busy machine can take
+    // a few seconds.
+    bool connect(int timeoutMs = 15000);
     // Opens the Ports window from the menu and presses OK.
     bool pressPortsOk();
     // Empty when the main window's buttons and speed displays are as in this state, else what

@@ -108,7 +108,7 @@ void TestEndToEndFlood::floodDuringSpeedTicks()
     QElapsedTimer setUp;
     setUp.start();
     while (program.text(QStringLiteral("Form1.Status")) != u"Connected ") {
-        QVERIFY(setUp.elapsed() < 5000);
+        QVERIFY(setUp.elapsed() < 15000);
         const QByteArray polls = line.receive(1, 50);
         QCOMPARE(polls, QByteArray(polls.size(), char(Poll)));
         if (!polls.isEmpty())

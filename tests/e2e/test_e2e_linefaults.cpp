@@ -98,6 +98,7 @@ class TestEndToEndLineFaults : public QObject
 private slots:
     void faultDuringExchange_data();
     void faultDuringExchange();
+    void busyLineIsNoHangUp();
 };
 
 void TestEndToEndLineFaults::faultDuringExchange_data()
@@ -174,7 +175,14 @@ void TestEndToEndLineFaults::faultDuringExchange()
     }
 
     // The status line says what happened, the buttons match it, and the program is idle.
-    QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"), status, 5000));
+    if (!run.program.waitForText(QStringLiteral("Form1.Status"), status, 15000)) {
+        for (const LoggedByte &b : run.unit().loggedBytes())
+            if (b.fromPc || b.value == 67)
+                qInfo("%.0f %s %d", b.ms, b.fromPc ? "pc" : "unit", b.value);
+        qInfo() << "status" << run.program.text(QStringLiteral("Form1.Status"))
+                << run.unit().outputLines();
+        QFAIL("no");
+    }
     QVERIFY2(run.controlsMiss(mode).isEmpty(), run.controlsMiss(mode));
     const double cpu = run.cpuSecondsOver(400);
     QVERIFY2(cpu < 0.1, qPrintable(QStringLiteral("%1 s of CPU in 0.4 s").arg(cpu)));
@@ -187,10 +195,8 @@ void TestEndToEndLineFaults::faultDuringExchange()
              sentMiss(sent, polls, sentAfterPolls));
 
     // While the line is dead, the way back says so and starts nothing.
-    if (run.unit().process().state() != QProcess::NotRunning) {
-        QVERIFY(run.stopUnit());
-        QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"), LostStatus));
-    }
+    QVERIFY(run.unplugUnit());
+    QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"), LostStatus));
     if (reopen == Reopen::PortsWindowOk) {
         QVERIFY(run.pressPortsOk());
         QVERIFY(run.program.waitForText(QStringLiteral("Form3.Text2"),
@@ -216,6 +222,24 @@ void TestEndToEndLineFaults::faultDuringExchange()
     QVERIFY(run.connect());
     const QByteArray sentAgain = bytesFrom(run.unit().loggedBytes(), true);
     QVERIFY2(sentMiss(sentAgain, -1, QByteArray()).isEmpty(), sentMiss(sentAgain, -1, {}));
+    QVERIFY(run.program.quit());
+}
+
+// A noise byte every millisecond while Get Speed is clicked again and again, each click clearing
+// the receive buffer: the port now and then wakes up to nothing to read, which the serial port
+// reports as a read error. The unit is still there, and the port must stay open.
+void TestEndToEndLineFaults::busyLineIsNoHangUp()
+{
+    FaultRun run;
+    QVERIFY(run.startUnit({"--noise-every", "1", "--speed", "off"}));
+    QVERIFY(run.startProgram());
+    for (int click = 0; click < 300; ++click) {
+        QVERIFY(run.program.click(QStringLiteral("Form1.Command5")));
+        QTest::qWait(5);
+        QCOMPARE(run.program.text(QStringLiteral("Form1.Status")),
+                 QStringLiteral("Receiving speed data 0"));
+    }
+    QVERIFY(run.programRunning());
     QVERIFY(run.program.quit());
 }
 

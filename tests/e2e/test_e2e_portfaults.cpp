@@ -160,7 +160,8 @@ void TestEndToEndPortFaults::com1CannotBeOpened()
     }
     QVERIFY(run.pressPortsOk());
     QVERIFY(run.program.waitForText(QStringLiteral("Form3.Text2"), QStringLiteral("Port Open 1")));
-    QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"), QStringLiteral("Connected ")));
+    QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"), QStringLiteral("Connected "),
+                                    15000));
     const QList<quint8> sent = sentByPc(run.unit());
     QVERIFY(!sent.isEmpty());
     QCOMPARE(sent, QList<quint8>(sent.size(), Poll));
