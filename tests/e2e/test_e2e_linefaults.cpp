@@ -175,14 +175,7 @@ void TestEndToEndLineFaults::faultDuringExchange()
     }
 
     // The status line says what happened, the buttons match it, and the program is idle.
-    if (!run.program.waitForText(QStringLiteral("Form1.Status"), status, 15000)) {
-        for (const LoggedByte &b : run.unit().loggedBytes())
-            if (b.fromPc || b.value == 67)
-                qInfo("%.0f %s %d", b.ms, b.fromPc ? "pc" : "unit", b.value);
-        qInfo() << "status" << run.program.text(QStringLiteral("Form1.Status"))
-                << run.unit().outputLines();
-        QFAIL("no");
-    }
+    QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"), status, 15000));
     QVERIFY2(run.controlsMiss(mode).isEmpty(), run.controlsMiss(mode));
     const double cpu = run.cpuSecondsOver(400);
     QVERIFY2(cpu < 0.1, qPrintable(QStringLiteral("%1 s of CPU in 0.4 s").arg(cpu)));

@@ -174,8 +174,10 @@ void TestEndToEndPortFaults::statusToolTipSaysWhy_data()
     QTest::addColumn<qint32>("failure");
     QTest::addColumn<QString>("why");
 
-    // Without permission bits to stop this process (root) the row "no permission" cannot be
-    // played here; a port held elsewhere gives the same code.
+    // File modes do not stop root, so "no permission" plays here only for other users.
+    if (!Outsider().asRoot)
+        QTest::newRow("no permission")
+            << Com1::NoPermission << qint32(SioAccessDenied) << QStringLiteral("No access to ");
     QTest::newRow("held by another program")
         << Com1::HeldElsewhere << qint32(SioAccessDenied) << QStringLiteral("No access to ");
     QTest::newRow("/dev/null") << Com1::NullDevice << qint32(SioOpenFailed)
