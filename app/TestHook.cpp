@@ -112,6 +112,10 @@ QString answer(const QString &line)
     }
     if (command == u"text")
         return textOf(target);
+    if (command == u"tooltip") {
+        auto *widget = qobject_cast<QWidget *>(target);
+        return widget ? widget->toolTip() : QStringLiteral("error: not a control");
+    }
     if (command == u"settext") {
         auto *edit = qobject_cast<QLineEdit *>(target);
         if (!edit)

@@ -15,6 +15,8 @@
 #include "app/ProgramState.h"
 #include "app/Twips.h"
 #include "PortDeviceHint.h"
+#include "serial/OpenFailureText.h"
+#include "serial/PortNames.h"
 #include "serial/Sio.h"
 
 namespace {
@@ -115,6 +117,8 @@ void Form3::Command1_Click()
     Text2->setText(
         (opened >= 0 ? QStringLiteral("Port Open ") : QStringLiteral("Could not open Port ")) +
         DecimalText(PortIndex + 1));
+    // The outcome's text is fixed; why the port would not open is one hover away.
+    Text2->setToolTip(openFailureText(SioOpenFailure(PortIndex), unitPortName(PortIndex)));
     SioRxClear(PortIndex);
 }
 

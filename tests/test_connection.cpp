@@ -231,8 +231,11 @@ void ConnectionTest::lostPortStopsExchangesAndSetUpReopensIt()
         QCOMPARE(timer->interval(), 0);
     QCOMPARE(SioPutc(0, Poll), SioPortNotOpen);
 
-    console->Command1_Click(); // still unplugged: polls go nowhere
-    tick2();
+    view->status.clear();
+    console->Command1_Click(); // still unplugged: says so and starts nothing
+    QCOMPARE(view->status, QStringLiteral("Port 1 lost, check the cable"));
+    QCOMPARE(console->mode(), ConsoleMode::Idle);
+    QCOMPARE(console->Timer2.interval(), 0);
     QCOMPARE(ports->line(0).opens, 1);
     QVERIFY(SioPortLost(0));
 
