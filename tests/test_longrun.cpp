@@ -29,6 +29,15 @@ long residentKiB()
     return fields.value(1).toLong() * 4;
 }
 
+bool underMemoryChecker()
+{
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    return true;
+#else
+    return qgetenv("LD_PRELOAD").contains("vgpreload");
+#endif
+}
+
 constexpr int TicksPerHour(int periodMs)
 {
     return 3600 * 1000 / periodMs;
@@ -107,13 +116,10 @@ void LongRunTest::twentyFourHoursOfSpeedTicks()
             afterFirstHour = residentKiB();
     }
     const long grown = residentKiB() - afterFirstHour;
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-    // AddressSanitizer holds freed memory back on purpose, so resident memory says nothing
-    // here; its leak checker watches the same run instead.
-    Q_UNUSED(grown);
-#else
-    QVERIFY2(grown < 1024, qPrintable(QStringLiteral("grew %1 KiB in 23 hours").arg(grown)));
-#endif
+    // AddressSanitizer and valgrind hold freed memory back on purpose, so resident memory says
+    // nothing under them; their leak checkers watch the same run instead.
+    if (!underMemoryChecker())
+        QVERIFY2(grown < 1024, qPrintable(QStringLiteral("grew %1 KiB in 23 hours").arg(grown)));
 
     // The receive buffer stays bounded: once cleared, the next tick shows the next byte sent.
     console->Command5_Click();
