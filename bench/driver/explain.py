@@ -24,10 +24,10 @@ METHOD = """## How the figures are taken
 - Pacing: each byte's time is when `ombrel-unit` read it from its end of the line (`--log`), so
   it includes the pseudo-terminal and the unit's own wake-up. The schedule counts from the
   click, taken as the moment ombrel's user-interface thread woke for the test hook's click
-  command (the click runs on the next pass of its event loop). Timer ticks are that thread's
-  timer wake-ups. The speed ticks only read, so they put nothing on the line: their row is the
-  ticks. "Other core busy" is one busy loop (a Python process) that the benchmark starts before
-  and ends after the three sessions.
+  command (the click runs on the next pass of its event loop). A timer tick is that thread's
+  first wake-up at or after the tick's due time. The speed ticks only read, so they put nothing
+  on the line: their row is the ticks. "Other core busy" is one busy loop (a Python process)
+  that the benchmark starts before and ends after the three sessions.
 """
 
 # Mapped files by what they are there for, to explain the memory figure.
@@ -147,33 +147,44 @@ def _pacing_notes(results: Results) -> list[str]:
             note += (f"the program's timer ticks median {ticks.median:.2f} ms, "
                      f"max {ticks.high:.2f} ms")
             floor = figures.floor_by_period.get(figures.period_ms[exchange])
-            if floor and floor.tick_ms:
-                bare = summarize(floor.tick_ms)
+            bare = summarize(floor.tick_ms) if floor else summarize([])
+            if bare.count:
                 note += (f"; the floor's bare {figures.period_ms[exchange]} ms timer median "
                          f"{bare.median:.2f} ms, max {bare.high:.2f} ms")
-            if ticks.high > limit or ticks.median > MEDIAN_LATENESS_TARGET_MS:
-                note += (". The ticks themselves came late: the event loop did not get the "
-                         "processor in time.")
-            else:
+            if ticks.high <= limit and ticks.median <= MEDIAN_LATENESS_TARGET_MS:
                 note += (". The ticks were in time: the rest came after the program wrote (its "
                          "next event-loop pass, the pseudo-terminal, the unit's own wake-up).")
+            elif bare.count and ticks.median <= bare.median + 1.0:
+                note += (". The ticks are about as late as the floor's bare timer: that lateness "
+                         "is Qt's and the kernel's (see the pacing floor above), with the machine's "
+                         "load on top, not the program's handlers.")
+            else:
+                note += (". The ticks themselves came late: the event loop did not get the "
+                         "processor in time.")
             notes.append(note)
     return notes
 
 
 def _pacing_floor_note(results: Results) -> list[str]:
     """Why the ticks are late at all, from the floor's bare timers."""
-    bare = {period: summarize(late.tick_ms).median for figures in results.pacing.values()
-            for period, late in figures.floor_by_period.items() if late.tick_ms}
-    if not bare:
+    per_machine = []
+    for machine, figures in results.pacing.items():
+        bare = [f"{period} ms: {summarize(late.tick_ms).median:.2f} ms"
+                for period, late in sorted(figures.floor_by_period.items()) if late.tick_ms]
+        if bare:
+            per_machine.append(f"{machine}, " + ", ".join(bare))
+    if not per_machine:
         return []
-    listed = ", ".join(f"{period} ms: {bare[period]:.2f} ms" for period in sorted(bare))
+    listed = "; ".join(per_machine)
     return ["## What the pacing floor shows", "",
-            f"A bare precise timer in the minimal program is late too (median, {listed}). Linux "
-            "lets a `poll()` wait of an ordinary process end up to 0.1 % of its length late (0.2 ms "
-            "at 200 ms, 1 ms at 1000 ms), and Qt's event loop waits in `poll()`. The program's "
-            "ticks cannot beat that floor; the bytes then take the event loop's next pass, the pseudo-terminal and the "
-            "unit's own wake-up to reach the unit's log.", ""]
+            f"A bare precise timer in the minimal program is late too (median, {listed}). Qt "
+            "keeps precise timers to millisecond accuracy on Linux (its waits are whole "
+            "milliseconds, so a tick comes up to 1 ms after its time), Linux lets a `poll()` wait "
+            "of an ordinary process end up to 0.1 % of its length late (0.2 ms at 200 ms, 1 ms at "
+            "1000 ms when nothing else woke the loop meanwhile), and waking takes a little more. "
+            "The program's ticks cannot beat that floor; the bytes then take the event loop's "
+            "next pass, the pseudo-terminal and the unit's own wake-up to reach the unit's log.",
+            ""]
 
 
 def notes(results: Results) -> list[str]:

@@ -8,7 +8,7 @@ from dataclasses import dataclass, field
 
 from .schedules import Schedule
 from .unitlog import LineByte
-from .wakes import Wake, timer_wakes
+from .wakes import Wake
 
 # How much earlier than the click moment a byte may be and still count as its own (the moment
 # comes before the click; this only covers the clock readings' own jitter).
@@ -56,20 +56,20 @@ def line_lateness(line: list[LineByte], click_ms: float, schedule: Schedule) -> 
     return [b.ms - (click_ms + offset) for b, offset in zip(sent, schedule.byte_offsets_ms)]
 
 
-def tick_lateness(timer_wakes_ms: list[float], click_ms: float,
+def tick_lateness(wakes_ms: list[float], click_ms: float,
                   schedule: Schedule) -> tuple[list[float], int]:
-    """Each tick matched to the first timer wake-up of the program's user-interface thread at or
-    after its due time; also how many ticks had none in reach (a descriptor that became ready at
-    the same moment hides the timer).
+    """Each tick matched to the user-interface thread's first wake-up at or after its due time;
+    also how many ticks had none in reach.
 
-    Other timers share the thread (Qt's text caret blinks every 500 ms). A wake-up before the
-    tick's due time cannot be the tick: Qt never fires a precise timer early, and the click
-    moment precedes the real click. And the first wake-up after it is the tick's: any timer
-    wake-up from then on also runs the tick, which is due."""
+    Whatever woke the event loop then (the timer running out, or a descriptor that became ready
+    at about the same moment), that pass runs the tick, which is due. Earlier wake-ups are not
+    the tick's: Qt never fires a precise timer early, and the click moment precedes the click.
+    Other timers share the thread (Qt's text caret blinks every 500 ms), so a timer running out
+    just before the due time is not taken for the tick."""
     found, missing = [], 0
     for offset in schedule.tick_offsets_ms:
         due = click_ms + offset
-        candidates = [w for w in timer_wakes_ms if due <= w <= due + TICK_SEARCH_MS]
+        candidates = [w for w in wakes_ms if due <= w <= due + TICK_SEARCH_MS]
         if candidates:
             found.append(candidates[0] - due)
         else:
@@ -84,7 +84,7 @@ def measure(line: list[LineByte] | None, main_wakes: list[Wake], click: tuple[fl
     result = Lateness()
     if line is not None and schedule.byte_offsets_ms:
         result.line_ms = line_lateness(line, click_ms, schedule)
-    result.tick_ms, result.ticks_not_seen = tick_lateness(timer_wakes(main_wakes), click_ms,
+    result.tick_ms, result.ticks_not_seen = tick_lateness([w.ms for w in main_wakes], click_ms,
                                                           schedule)
     # Drift is a timer's business: the byte sent in the click itself does not count.
     timed = [late for late, offset in zip(result.line_ms, schedule.byte_offsets_ms) if offset > 0]

@@ -16,7 +16,7 @@ from .idle import IdleFigures, WINDOW_S, timers_within, watch
 from .lateness import Lateness, measure, tick_lateness
 from .programs import Build, Floor, Ombrel, Unit, Workspace
 from .unitlog import LineByte, bytes_from_pc
-from .wakes import Wake, main_thread, read_wakes, timer_wakes
+from .wakes import Wake, main_thread, read_wakes
 
 SETTLE_S = 1.0
 FLOOR_SECONDS = 20
@@ -149,7 +149,7 @@ def _floor_timers(build, workspace, platform, figures: PacingFigures) -> None:
         wakes = main_thread(read_wakes(floor.wake_file), floor.pid)
         late = Lateness()
         late.tick_ms, late.ticks_not_seen = tick_lateness(
-            timer_wakes(wakes), floor.marks["timer-started"],
+            [w.ms for w in wakes], floor.marks["timer-started"],
             schedules.bare_timer(period, FLOOR_SECONDS))
         figures.floor_by_period[period] = late
 
