@@ -182,9 +182,12 @@ def _pacing_floor_note(results: Results) -> list[str]:
             "milliseconds, so a tick comes up to 1 ms after its time), Linux lets a `poll()` wait "
             "of an ordinary process end up to 0.1 % of its length late (0.2 ms at 200 ms, 1 ms at "
             "1000 ms when nothing else woke the loop meanwhile), and waking takes a little more. "
-            "The program's ticks cannot beat that floor; the bytes then take the event loop's "
-            "next pass, the pseudo-terminal and the unit's own wake-up to reach the unit's log.",
-            ""]
+            "Where something else wakes the loop at a steady distance before each tick (the "
+            "unit's speed byte also comes once a second), the rounding is the same for every "
+            "tick of a session, so the speed ticks' median moves by up to 1 ms from one run to "
+            "the next. On Qt's timers the program's ticks cannot beat that floor; the bytes then "
+            "take the event loop's next pass, the pseudo-terminal and the unit's own wake-up to "
+            "reach the unit's log.", ""]
 
 
 def notes(results: Results) -> list[str]:
