@@ -5,6 +5,7 @@ from __future__ import annotations
 
 from .results import (IDLE_CPU_TARGET_PERCENT, MAX_LATENESS_TARGET_MS,
                       MEDIAN_LATENESS_TARGET_MS, RATIO_TARGET, Results)
+from . import profile
 from .stats import ratio, summarize
 
 METHOD = """## How the figures are taken
@@ -31,6 +32,7 @@ METHOD = """## How the figures are taken
 """
 
 # Mapped files by what they are there for, to explain the memory figure.
+NETWORK_GROUP = "QtNetwork and what it brings (Kerberos, libproxy, resolver)"
 MAPPING_GROUPS = [
     ("Qt's own libraries (code and data touched)", ("libQt6Core", "libQt6Gui", "libQt6Widgets",
                                                     "libQt6DBus", "libqoffscreen", "libqxcb",
@@ -38,7 +40,7 @@ MAPPING_GROUPS = [
     ("text: FreeType, HarfBuzz, fontconfig and the font files",
      ("libfreetype", "libharfbuzz", "libfontconfig", "/fonts/", "fontconfig/", "libexpat",
       "libgraphite", "libbrotli")),
-    ("QtNetwork and what it brings (Kerberos, libproxy, resolver)",
+    (NETWORK_GROUP,
      ("libQt6Network", "libkrb5", "libgssapi", "libk5crypto", "libkeyutils", "libcom_err",
       "libproxy", "libresolv")),
     ("QtSerialPort and libudev", ("libQt6SerialPort", "libudev")),
@@ -81,8 +83,9 @@ def _startup_notes(results: Results) -> list[str]:
             "that.")
     if notes and results.profile:
         cpu = summarize(next(iter(results.startup.values())).marks["ombrel"]["cpu_ms"]).median
-        notes.append(f"- Where ombrel's start-up CPU time goes (perf, offscreen, call stacks of 5 "
-                     f"starts; ~{cpu:.0f} ms of CPU a start; rows include what they call, so they "
+        notes.append(f"- Where ombrel's start-up CPU time goes, roughly (perf, offscreen, call "
+                     f"stacks of {profile.RUNS} starts, not all of which perf can unwind; "
+                     f"~{cpu:.0f} ms of CPU a start; rows include what they call, so they "
                      "overlap):")
         notes.append("")
         notes += ["  | Function | What it is | share | ≈ ms a start |", "  |---|---|---|---|"]
@@ -110,9 +113,17 @@ def _memory_notes(results: Results) -> list[str]:
                           for label, kib in sorted(extra.items(), key=lambda item: -item[1])
                           if abs(kib) >= 64)
         label = ratio(m.summary("ombrel_rss_kib"), m.summary("label_floor_rss_kib"))
-        notes.append(f"- Memory, {platform}: {r:.2f}x the floor, {total / 1024:+.1f} MiB resident "
-                     f"({label:.2f}x the floor with one text label). By mapping (MiB, one run of "
-                     f"each): {parts}.")
+        note = (f"- Memory, {platform}: {r:.2f}x the floor, {total / 1024:+.1f} MiB resident "
+                f"({label:.2f}x the floor with one text label). By mapping (MiB, one run of "
+                f"each): {parts}.")
+        network = extra.get(NETWORK_GROUP, 0)
+        if network > 0:
+            without = m.summary("ombrel_rss_kib").median - network
+            note += (f" QtNetwork is there for the test hook the benchmark drives the program "
+                     f"through; the program built without the hook (`OMBREL_TEST_HOOKS=OFF`, as "
+                     f"packaged) does not load it: {without / 1024:.1f} MiB, "
+                     f"{without / m.summary('floor_rss_kib').median:.2f}x the floor.")
+        notes.append(note)
     return notes
 
 

@@ -10,11 +10,11 @@ import subprocess
 
 from .programs import Build, Workspace
 
-RUNS = 5
+RUNS = 10
 
 # The functions worth naming, in the order they run, with what they stand for.
 FUNCTIONS = [
-    ("_dl_start", "loading and linking the libraries, before main()"),
+    ("dl_main", "loading and linking the libraries, before main()"),
     ("QApplicationPrivate::init", "QApplication set-up (platform plug-in, font database)"),
     ("Form1::Form1", "building the main window"),
     ("Form1::buildMenus", "of which its menu bar"),
@@ -51,16 +51,19 @@ def startup_shares(build: Build, workspace: Workspace,
     environment["OMBREL_COM1"] = com1
     data = workspace.path("perf").with_suffix(".data")
     loop = f'for i in $(seq {RUNS}); do "$0" >/dev/null 2>&1; done'
-    subprocess.run(["perf", "record", "-q", "-F", "5000", "--call-graph", "dwarf,16384",
-                    "-o", str(data), "--", "sh", "-c", loop, str(build.ombrel)],
+    subprocess.run(["perf", "record", "-q", "-F", "2000", "-m", "1024",
+                    "--call-graph", "dwarf,16384", "-o", str(data), "--",
+                    "sh", "-c", loop, str(build.ombrel)],
                    env=environment, check=True, capture_output=True)
     report = subprocess.run(["perf", "report", "-i", str(data), "--stdio", "--comm", "ombrel",
                              "--percentage", "relative", "--children", "--sort", "symbol",
                              "-g", "none"], capture_output=True, text=True, check=True).stdout
+    # perf lists a shared library's function once per process that mapped it: the rows of one
+    # name are the samples of different starts, and add up.
     shares: dict[str, float] = {}
     for line in report.splitlines():
         match = _LINE.match(line)
         if match:
             symbol = re.split(r"\s{2,}", match.group(3).strip())[0]
-            shares[symbol] = max(shares.get(symbol, 0.0), float(match.group(1)))
+            shares[symbol] = shares.get(symbol, 0.0) + float(match.group(1))
     return [(symbol, meaning, shares.get(symbol, 0.0)) for symbol, meaning in FUNCTIONS]
