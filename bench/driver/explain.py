@@ -25,11 +25,17 @@ METHOD = """## How the figures are taken
 - Pacing: each byte's time is when `ombrel-unit` read it from its end of the line (`--log`), so
   it includes the pseudo-terminal and the unit's own wake-up. The schedule counts from the
   click, taken as the moment ombrel's user-interface thread woke for the test hook's click
-  command (the click runs on the next pass of its event loop). A timer tick is that thread's
-  first wake-up at or after the tick's due time. The speed ticks only read, so they put nothing
-  on the line: their row is the ticks. "Other core busy" is one busy loop (a Python process)
-  that the benchmark starts before and ends after the three sessions.
+  command; the click runs on the event loop's next pass, so lateness errs some 0.2 ms on the
+  late side. A timer tick is that thread's first wake-up at or after the tick's due time. The
+  speed ticks only read, so they put nothing on the line: their row is the ticks. "Other core
+  busy" is one busy loop (a Python process) that the benchmark starts before and ends after the
+  three sessions.
 """
+
+# How late Qt's whole-millisecond waits can make a tick, and how much earlier than the click the
+# click moment lies (see lateness.click_moment).
+QT_ROUNDING_MS = 1.0
+CLICK_BIAS_MS = 0.3
 
 # Mapped files by what they are there for, to explain the memory figure.
 NETWORK_GROUP = "QtNetwork and what it brings (Kerberos, libproxy, resolver)"
@@ -165,10 +171,12 @@ def _pacing_notes(results: Results) -> list[str]:
             if ticks.high <= limit and ticks.median <= MEDIAN_LATENESS_TARGET_MS:
                 note += (". The ticks were in time: the rest came after the program wrote (its "
                          "next event-loop pass, the pseudo-terminal, the unit's own wake-up).")
-            elif bare.count and ticks.median <= bare.median + 1.0:
-                note += (". The ticks are about as late as the floor's bare timer: that lateness "
-                         "is Qt's and the kernel's (see the pacing floor above), with the machine's "
-                         "load on top, not the program's handlers.")
+            elif bare.count and ticks.median <= bare.median + QT_ROUNDING_MS + CLICK_BIAS_MS:
+                note += (". The ticks are within Qt's millisecond (and the click moment's 0.2 ms) "
+                         "of the floor's bare timer: the lateness is Qt's whole-millisecond waits, "
+                         "which fall the same way for every tick of a session, and the kernel's "
+                         "slack (see the pacing floor above), not the program's handlers, which "
+                         "only run after the wake-up.")
             else:
                 note += (". The ticks themselves came late: the event loop did not get the "
                          "processor in time.")
