@@ -12,9 +12,11 @@ from .programs import Build, Workspace
 
 RUNS = 10
 
-# The functions worth naming, in the order they run, with what they stand for.
+# The functions worth naming, in the order they run, with what they stand for. Where perf names
+# one stretch of work differently from one run to the next, the names are given together (with
+# "|") and the largest share counts.
 FUNCTIONS = [
-    ("dl_main", "loading and linking the libraries, before main()"),
+    ("_dl_start|dl_main", "loading and linking the libraries, before main()"),
     ("QApplicationPrivate::init", "QApplication set-up (platform plug-in, font database)"),
     ("Form1::Form1", "building the main window"),
     ("Form1::buildMenus", "of which its menu bar"),
@@ -66,4 +68,5 @@ def startup_shares(build: Build, workspace: Workspace,
         if match:
             symbol = re.split(r"\s{2,}", match.group(3).strip())[0]
             shares[symbol] = shares.get(symbol, 0.0) + float(match.group(1))
-    return [(symbol, meaning, shares.get(symbol, 0.0)) for symbol, meaning in FUNCTIONS]
+    return [(names.split("|")[0], meaning, max(shares.get(name, 0.0) for name in names.split("|")))
+            for names, meaning in FUNCTIONS]
