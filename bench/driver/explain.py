@@ -177,9 +177,14 @@ def _pacing_notes(results: Results) -> list[str]:
                          "which fall the same way for every tick of a session, and the kernel's "
                          "slack (see the pacing floor above), not the program's handlers, which "
                          "only run after the wake-up.")
+            elif bare.count:
+                note += (f". The ticks came {ticks.median - bare.median:.2f} ms later than the "
+                         "floor's bare timer, more than Qt's millisecond and the click moment "
+                         "explain")
+                note += ("; with the other core busy, the rest is most likely the event loop "
+                         "waiting for the processor." if machine != "idle" else ".")
             else:
-                note += (". The ticks themselves came late: the event loop did not get the "
-                         "processor in time.")
+                note += ". The ticks themselves came late."
             notes.append(note)
     return notes
 
