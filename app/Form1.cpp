@@ -9,27 +9,27 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "Appearance.h"
-#include "BuiltInSettings.h"
+#include "common/BuiltInSettings.h"
 #include "console/UnitConsole.h"
 #include "Form2.h"
 #include "frmSplash.h"
+#include "help/HelpFile.h"
 #include "help/HelpLauncher.h"
-#include "HelpFile.h"
-#include "LEDMeter.h"
-#include "NumberText.h"
 #include "ports/Form3.h"
-#include "ProgramState.h"
-#include "serial/OpenFailureText.h"
-#include "serial/PortNames.h"
-#include "serial/Sio.h"
-#include "serial/UnitProtocol.h"
-#include "Twips.h"
-#include "WrappingButton.h"
+#include "protocol/UnitProtocol.h"
+#include "unit/UnitPort.h"
+#include "widgets/Appearance.h"
+#include "widgets/LEDMeter.h"
+#include "widgets/SingleWindow.h"
+#include "widgets/Twips.h"
+#include "widgets/WrappingButton.h"
 
 namespace {
 
 QPointer<Form1> loadedForm1;
+
+// The address the help browser opens when it loads; set by the Help menu, kept for the run.
+QString HelpAddress;
 
 // A field's label, which also names the field for screen readers.
 QLabel *fieldLabel(QWidget *parent, const QString &text, QWidget *buddy)
@@ -70,24 +70,18 @@ void Form1::showMainWindow()
         load(); // hidden behind a new splash, which shows it when dismissed
         return;
     }
-    form->show();
-    form->raise();
-    form->activateWindow();
+    bringForward(form);
 }
 
 Form1::Form1()
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Kovanstrel 95+ Tarrowin Config"));
-    setWindowIcon(QIcon(QStringLiteral(":/ombrel/ombrel.svg")));
-    setFont(sansFont(DefaultPointSize));
+    setUpWindow(this, QStringLiteral("Form1"), QStringLiteral("Kovanstrel 95+ Tarrowin Config"));
 
     buildControls();
     buildMenus();
     setFocusOrder();
 
-    m_console = new UnitConsole(*this, Form1Variables, this);
+    m_console = new UnitConsole(*this, UnitPort::instance(), Form1Variables(), this);
     connect(Command1, &QPushButton::clicked, m_console, &UnitConsole::Command1_Click);
     connect(Command3, &QPushButton::clicked, m_console, &UnitConsole::Command3_Click);
     connect(Command4, &QPushButton::clicked, m_console, &UnitConsole::Command4_Click);
@@ -219,24 +213,20 @@ void Form1::Form_Load()
     hide();
     frmSplash::showSplash();
 
-    PortIndex = 0;
-    PortNumber = 1;
-    const qint32 opened = OpenUnitPort(PortIndex);
-    showStatus(
-        (opened >= 0 ? QStringLiteral("Port Open ") : QStringLiteral("Could not open Port ")) +
-        DecimalText(PortIndex + 1));
+    const UnitPort::Outcome outcome = UnitPort::instance().openFirstPort();
+    showStatus(outcome.text);
     // The status line's text is fixed; why the port would not open is one hover away.
-    Status->setToolTip(openFailureText(SioOpenFailure(PortIndex), unitPortName(PortIndex)));
-    SioRxClear(PortIndex);
+    Status->setToolTip(outcome.reason);
 
-    Form1Variables.TransferStep = 0;
-    Form1Variables.AwaitingReply = False16;
-    Form1Variables.LastSpeed = 0;
+    ConsoleVariables &variables = Form1Variables();
+    variables.TransferStep = 0;
+    variables.AwaitingReply = False16;
+    variables.LastSpeed = 0;
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    SioDone(PortIndex);
+    UnitPort::instance().close();
     event->accept();
 }
 
@@ -258,13 +248,13 @@ void Form1::ComPorts_Click()
 void Form1::Contents_Click()
 {
     HelpAddress = helpFileLocation();
-    showHelpBrowser();
+    showHelpBrowser(HelpAddress);
 }
 
 void Form1::Supportonline_Click()
 {
     HelpAddress = BuiltInSettings::SupportSiteHome;
-    showHelpBrowser();
+    showHelpBrowser(HelpAddress);
 }
 
 void Form1::About_Click()
@@ -274,7 +264,7 @@ void Form1::About_Click()
 
 void Form1::Label11_Click()
 {
-    showHelpBrowser();
+    showHelpBrowser(HelpAddress);
 }
 
 QLineEdit *Form1::settingField(int position) const
@@ -298,7 +288,12 @@ QLineEdit *Form1::settingField(int position) const
 void Form1::showStatus(const QString &text)
 {
     Status->setText(text);
-    Status->setToolTip(QString()); // a reason shown beside an earlier text no longer applies
+    Status->setCursorPosition(0);
+    // A reason shown beside an earlier text no longer applies. A text longer than the line
+    // shows whole when hovered.
+    const bool fits =
+        Status->fontMetrics().horizontalAdvance(text) <= Status->contentsRect().width() - 4;
+    Status->setToolTip(fits ? QString() : text);
 }
 
 void Form1::showSpeed(const QString &text)

@@ -6,10 +6,11 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "Appearance.h"
-#include "BuiltInSettings.h"
+#include "common/BuiltInSettings.h"
 #include "Form1.h"
-#include "Twips.h"
+#include "widgets/Appearance.h"
+#include "widgets/SingleWindow.h"
+#include "widgets/Twips.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ Form2 *Form2::instance()
 
 void Form2::showWindow()
 {
-    if (!loadedForm2)
-        loadedForm2 = new Form2;
-    loadedForm2->show();
-    loadedForm2->raise();
-    loadedForm2->activateWindow();
+    showSingleWindow(loadedForm2, [] { return new Form2; });
 }
 
 // A tool window stays out of the task bar. Its title bar has only the close button; the window
@@ -37,15 +34,11 @@ Form2::Form2()
     : QWidget(nullptr,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
+    setUpWindow(this, QStringLiteral("Form2"), QStringLiteral("About"));
     // Tool windows do not keep the program running by default; this one is a window of its own
     // and does, like the others.
     setAttribute(Qt::WA_QuitOnClose);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("About"));
-    setWindowIcon(QIcon(QStringLiteral(":/ombrel/ombrel.svg")));
-    setFont(sansFont(DefaultPointSize));
 
     buildControls();
     setFixedSize(twips(6540), twips(3600));

@@ -8,10 +8,11 @@
 #include <QPointer>
 #include <QScreen>
 
-#include "Appearance.h"
-#include "BuiltInSettings.h"
+#include "common/BuiltInSettings.h"
 #include "Form1.h"
-#include "Twips.h"
+#include "widgets/Appearance.h"
+#include "widgets/SingleWindow.h"
+#include "widgets/Twips.h"
 
 namespace {
 
@@ -59,11 +60,7 @@ frmSplash *frmSplash::showSplash()
 frmSplash::frmSplash()
     : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("frmSplash"));
-    setWindowTitle(BuiltInSettings::ProgramName);
-    setWindowIcon(QIcon(QStringLiteral(":/ombrel/ombrel.svg")));
-    setFont(sansFont(DefaultPointSize));
+    setUpWindow(this, QStringLiteral("frmSplash"), BuiltInSettings::ProgramName);
     setFocusPolicy(Qt::StrongFocus);
 
     QPalette blue = palette();

@@ -24,7 +24,9 @@ public:
     QLabel *lblCompany;
     QLabel *lblCopyright;
 
-    void dismiss();
+    // Shows the main window and closes the splash. Invokable, so the test remote control and
+    // the start-up probe can dismiss it by name.
+    Q_INVOKABLE void dismiss();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

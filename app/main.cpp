@@ -1,12 +1,12 @@
 #include <QApplication>
 
-#include "BuiltInSettings.h"
+#include "common/BuiltInSettings.h"
 #include "Form1.h"
 #include "serial/Sio.h"
 
 #ifdef OMBREL_TEST_HOOKS
-#include "BenchProbe.h"
-#include "TestHook.h"
+#include "testing/BenchProbe.h"
+#include "testing/TestHook.h"
 #endif
 
 int main(int argc, char *argv[])

@@ -2,22 +2,21 @@
 
 #include "UnitConsole.h"
 
-#include "app/NumberText.h"
-#include "app/ProgramState.h"
-#include "serial/Sio.h"
+#include "common/NumberText.h"
+#include "Pacing.h"
 
 using namespace UnitProtocol;
 
 void UnitConsole::Command1_Click()
 {
-    if (!reopenLostPort())
+    if (!portReady(true))
         return;
     m_vars.LastReply = 0;
     // Every set-up gets its own 50 polls, so each one can give up and say so.
     m_vars.ConnectAttempts = 0;
-    SioRxClear(PortIndex);
+    (void)m_port.rxClear();          // the port is open: clearing cannot fail
     setMode(ConsoleMode::SettingUp); // Get Speed off, speed displays hidden
-    Timer2.setInterval(SetUpTickMs);
+    Timer2.setInterval(Pacing::SetUpTickMs);
 }
 
 void UnitConsole::Timer2_Timer()
@@ -26,12 +25,13 @@ void UnitConsole::Timer2_Timer()
         Timer2.setInterval(0);
         m_view.showStatus(QStringLiteral("Connected "));
         setMode(ConsoleMode::Connected);
-        Timer1.setInterval(SpeedTickMs);
+        Timer1.setInterval(Pacing::SpeedTickMs);
     } else if (m_vars.AwaitingReply) {
-        m_vars.LastReply = static_cast<qint16>(SioGetc(PortIndex));
+        m_vars.LastReply = static_cast<qint16>(m_port.getc());
         m_vars.AwaitingReply = False16;
     } else {
-        SioPutc(PortIndex, Poll);
+        if (!send(Poll))
+            return;
         m_view.showStatus(QStringLiteral("Trying to connect"));
         ++m_vars.ConnectAttempts;
         if (m_vars.ConnectAttempts == MaxConnectAttempts) {
@@ -44,16 +44,29 @@ void UnitConsole::Timer2_Timer()
 
 void UnitConsole::Command6_Click()
 {
+    if (!portReady(false))
+        return;
     // Nothing else may reach the line between 'T' and '9', so every exchange stops first.
     stopAllTimers();
-    SioPutc(PortIndex, ResetUnit);
+    if (m_port.putc(ResetUnit) < 0) {
+        setMode(ConsoleMode::Idle);
+        m_view.showStatus(QStringLiteral("Reset not sent: could not write to port ") +
+                          DecimalText(m_port.PortNumber()));
+        return;
+    }
     m_view.showMessage(QStringLiteral("Tarrowin Remote unit will Reset"));
-    SioPutc(PortIndex, ResetRelease);
+    const qint32 released = m_port.putc(ResetRelease);
     setMode(ConsoleMode::Idle); // Set Up Remote and Get Speed on, speed displays shown
     m_vars.LastSpeed = 0;
-    const qint32 cleared = SioRxClear(PortIndex);
+    const qint32 cleared = m_port.rxClear();
     m_view.showSpeed(QStringLiteral("0 mph"));
     m_view.showFrequency(QStringLiteral("0 Hz"));
     m_view.clearMeter();
+    if (released < 0) {
+        // The port closed or went away while the message was open: the unit got 'T' only.
+        m_view.showStatus(QStringLiteral("Reset incomplete: could not write to port ") +
+                          DecimalText(m_port.PortNumber()));
+        return;
+    }
     m_view.showStatus(QStringLiteral("Reset sent to remote ") + DecimalText(cleared));
 }

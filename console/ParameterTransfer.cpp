@@ -2,9 +2,8 @@
 
 #include "UnitConsole.h"
 
-#include "app/NumberText.h"
-#include "app/ProgramState.h"
-#include "serial/Sio.h"
+#include "common/NumberText.h"
+#include "Pacing.h"
 #include "SettingValidation.h"
 
 using namespace UnitProtocol;
@@ -18,15 +17,20 @@ constexpr ParameterPosition NumberFields[] = {CalibrationVariable, LockSignalDel
 
 void UnitConsole::Command3_Click()
 {
+    if (!portReady(false))
+        return;
     Timer1.setInterval(0);
     m_view.showClock(QString());
     m_vars.TransferStep = 0; // a download always starts with the first setting
     m_settingsReceived = 0;
     setMode(ConsoleMode::Downloading);
-    SioRxClear(PortIndex);
-    const qint32 sent = SioPutc(PortIndex, ReadParameters);
+    (void)m_port.rxClear(); // the port is open: clearing cannot fail
+    const qint32 sent = m_port.putc(ReadParameters);
     m_view.showStatus(DecimalText(sent));
-    Timer3.setInterval(DownloadTickMs);
+    Timer3.setInterval(Pacing::DownloadTickMs);
+    if (sent < 0)
+        stopExchanges(QStringLiteral("could not write to port ") +
+                      DecimalText(m_port.PortNumber()));
 }
 
 void UnitConsole::Timer3_Timer()
@@ -36,7 +40,7 @@ void UnitConsole::Timer3_Timer()
         return;
 
     m_view.showStatus(QStringLiteral("Downloading from remote"));
-    const qint32 byte = SioGetc(PortIndex);
+    const qint32 byte = m_port.getc();
     if (byte >= 0)
         ++m_settingsReceived;
 
@@ -49,8 +53,8 @@ void UnitConsole::Timer3_Timer()
     }
 
     if (position < LockAtSpeed) {
-        SioPutc(PortIndex, Poll); // acknowledges the setting just taken
-        ++m_vars.TransferStep;
+        if (send(Poll)) // acknowledges the setting just taken
+            ++m_vars.TransferStep;
         return;
     }
 
@@ -67,6 +71,8 @@ void UnitConsole::Timer3_Timer()
 
 void UnitConsole::Command4_Click()
 {
+    if (!portReady(false))
+        return;
     // Every field is checked before the first byte goes out: a unit must never get half a frame
     // or a setting outside 0 to 255.
     UnitParameters values{};
@@ -86,11 +92,15 @@ void UnitConsole::Command4_Click()
     Timer1.setInterval(0);
     m_view.showClock(QString());
     m_vars.TransferStep = 0; // an upload always starts with the first setting
+    m_settingsSent = 0;
     setMode(ConsoleMode::Uploading);
-    SioRxClear(PortIndex);
-    const qint32 sent = SioPutc(PortIndex, WriteParameters);
+    (void)m_port.rxClear(); // the port is open: clearing cannot fail
+    const qint32 sent = m_port.putc(WriteParameters);
     m_view.showStatus(DecimalText(sent));
-    Timer4.setInterval(UploadTickMs);
+    Timer4.setInterval(Pacing::UploadTickMs);
+    if (sent < 0)
+        stopExchanges(QStringLiteral("could not write to port ") +
+                      DecimalText(m_port.PortNumber()));
 }
 
 void UnitConsole::Timer4_Timer()
@@ -100,7 +110,9 @@ void UnitConsole::Timer4_Timer()
         return;
 
     m_view.showStatus(QStringLiteral("Uploading to remote"));
-    SioPutc(PortIndex, m_upload[position]);
+    if (!send(m_upload[position]))
+        return;
+    ++m_settingsSent;
     if (position < LockAtSpeed) {
         ++m_vars.TransferStep;
         return;

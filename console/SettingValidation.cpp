@@ -1,6 +1,6 @@
 #include "SettingValidation.h"
 
-#include "app/NumberText.h"
+#include "common/NumberText.h"
 
 SettingCheck checkSetting(const QString &text, const QLocale &locale)
 {

@@ -2,9 +2,8 @@
 
 #include "UnitConsole.h"
 
-#include "app/NumberText.h"
-#include "app/ProgramState.h"
-#include "serial/Sio.h"
+#include "common/NumberText.h"
+#include "Pacing.h"
 
 using namespace UnitProtocol;
 
@@ -23,17 +22,17 @@ QString clockText(const QDateTime &now, const QLocale &locale)
 
 void UnitConsole::Command5_Click()
 {
-    if (!reopenLostPort())
+    if (!portReady(true))
         return;
-    const qint32 cleared = SioRxClear(PortIndex);
+    const qint32 cleared = m_port.rxClear();
     m_view.showStatus(QStringLiteral("Receiving speed data ") + DecimalText(cleared));
-    Timer1.setInterval(SpeedTickMs);
+    Timer1.setInterval(Pacing::SpeedTickMs);
 }
 
 void UnitConsole::Timer1_Timer()
 {
     m_view.showClock(clockText(currentTime()));
-    m_vars.SpeedReading = static_cast<qint16>(SioGetc(PortIndex));
+    m_vars.SpeedReading = static_cast<qint16>(m_port.getc());
     if (m_vars.SpeedReading >= 0) {
         m_vars.LastSpeed = m_vars.SpeedReading;
         m_view.showSpeed(DecimalText(m_vars.LastSpeed) + QStringLiteral(" mph"));

@@ -1,20 +1,27 @@
 #include "UnitConsole.h"
 
-#include "app/NumberText.h"
-#include "app/ProgramState.h"
-#include "serial/Sio.h"
+#include "common/NumberText.h"
 
-UnitConsole::UnitConsole(ConsoleView &view, ConsoleVariables &variables, QObject *parent)
-    : QObject(parent), m_view(view), m_vars(variables)
+ConsoleVariables &Form1Variables()
+{
+    static ConsoleVariables variables;
+    return variables;
+}
+
+UnitConsole::UnitConsole(ConsoleView &view, UnitPort &port, ConsoleVariables &variables,
+                         QObject *parent)
+    : QObject(parent), m_view(view), m_port(port), m_vars(variables)
 {
     connect(&Timer1, &IntervalTimer::tick, this, &UnitConsole::Timer1_Timer);
     connect(&Timer2, &IntervalTimer::tick, this, &UnitConsole::Timer2_Timer);
     connect(&Timer3, &IntervalTimer::tick, this, &UnitConsole::Timer3_Timer);
     connect(&Timer4, &IntervalTimer::tick, this, &UnitConsole::Timer4_Timer);
     m_view.applyControlStates(controlStatesFor(m_mode));
-    connect(sioEvents(), &SioEvents::portLost, this, [this](qint32 port) {
-        if (port == PortIndex)
+    connect(&m_port, &UnitPort::changed, this, [this](UnitPort::Change change, qint16 number) {
+        if (change == UnitPort::Change::Lost)
             portLost();
+        else if (change == UnitPort::Change::Closed)
+            portClosed(number);
     });
 }
 
@@ -32,6 +39,35 @@ void UnitConsole::stopAllTimers()
     Timer4.setInterval(0);
 }
 
+bool UnitConsole::anythingRunning() const
+{
+    return m_mode != ConsoleMode::Idle || Timer1.interval() != 0 || Timer2.interval() != 0 ||
+           Timer3.interval() != 0 || Timer4.interval() != 0;
+}
+
+// What stopped, and how far a transfer got, followed by why.
+void UnitConsole::stopExchanges(const QString &reason)
+{
+    QString text;
+    if (Timer4.interval() != 0)
+        text = QStringLiteral("Upload incomplete, %1 of %2 sent: ")
+                   .arg(m_settingsSent)
+                   .arg(UnitProtocol::ParameterCount);
+    else if (Timer3.interval() != 0)
+        text = QStringLiteral("Download incomplete, %1 of %2 received: ")
+                   .arg(m_settingsReceived)
+                   .arg(UnitProtocol::ParameterCount);
+    else if (Timer2.interval() != 0)
+        text = QStringLiteral("Set-up stopped: ");
+    else if (Timer1.interval() != 0)
+        text = QStringLiteral("Speed display stopped: ");
+    else if (m_mode != ConsoleMode::Idle)
+        text = QStringLiteral("Disconnected: ");
+    stopAllTimers();
+    setMode(ConsoleMode::Idle);
+    m_view.showStatus(text + reason);
+}
+
 void UnitConsole::portLost()
 {
     stopAllTimers();
@@ -39,24 +75,42 @@ void UnitConsole::portLost()
     showPortLost();
 }
 
+void UnitConsole::portClosed(qint16 portNumber)
+{
+    if (!anythingRunning())
+        return;
+    stopExchanges(QStringLiteral("port ") + DecimalText(portNumber) + QStringLiteral(" closed"));
+}
+
 void UnitConsole::showPortLost()
 {
-    m_view.showStatus(QStringLiteral("Port ") + DecimalText(PortIndex + 1) +
+    m_view.showStatus(QStringLiteral("Port ") + DecimalText(m_port.PortNumber()) +
                       QStringLiteral(" lost, check the cable"));
 }
 
-// A port whose device went away is opened again by the commands that start talking to the unit,
-// so that plugging the cable back in and clicking again is all it takes. While the device is
-// still away the command does not start: the status line says again that the port is lost,
-// rather than "Trying to connect" to nothing and, 50 polls later, asking about the power.
-bool UnitConsole::reopenLostPort()
+// Whether a command may talk to the unit. A port whose device went away is opened again by the
+// commands that start talking to the unit (reopenLost), so that plugging the cable back in and
+// clicking again is all it takes. Otherwise a port that is not open makes the command do
+// nothing but say so: no byte, no timer, the buttons as they were.
+bool UnitConsole::portReady(bool reopenLost)
 {
-    if (!SioPortLost(PortIndex))
-        return true;
-    if (OpenUnitPort(PortIndex) < 0) {
+    if (m_port.isLost()) {
+        if (reopenLost && m_port.reopenLost())
+            return true;
         showPortLost();
         return false;
     }
-    SioRxClear(PortIndex);
-    return true;
+    if (m_port.isOpen())
+        return true;
+    m_view.showStatus(QStringLiteral("Port ") + DecimalText(m_port.PortNumber()) +
+                      QStringLiteral(" is not open: see Options, Com Ports"));
+    return false;
+}
+
+bool UnitConsole::send(quint8 byte)
+{
+    if (m_port.putc(byte) >= 0)
+        return true;
+    stopExchanges(QStringLiteral("could not write to port ") + DecimalText(m_port.PortNumber()));
+    return false;
 }

@@ -8,19 +8,24 @@
 #include "ConsoleVariables.h"
 #include "ConsoleView.h"
 #include "IntervalTimer.h"
-#include "serial/UnitProtocol.h"
+#include "protocol/UnitProtocol.h"
+#include "unit/UnitPort.h"
 
 // The main window's commands and the timer-driven exchanges with the unit: connecting,
 // resetting, reading and writing the six settings, and the live speed display.
 //
 // Each handler performs one step and never waits on the line. The window owns one console;
-// the variables it works on outlive the window (see ProgramState.h).
+// the variables it works on outlive the window (see ConsoleVariables.h). Every byte goes through
+// the unit's port; a command on a port that is not open sends nothing and says so, and when the
+// port closes, fails or goes away mid-exchange, everything stops and the status line says how
+// far it got.
 class UnitConsole : public QObject
 {
     Q_OBJECT
 
 public:
-    UnitConsole(ConsoleView &view, ConsoleVariables &variables, QObject *parent = nullptr);
+    UnitConsole(ConsoleView &view, UnitPort &port, ConsoleVariables &variables,
+                QObject *parent = nullptr);
 
     // Buttons.
     void Command1_Click(); // Set Up Remote
@@ -38,6 +43,8 @@ public:
     // The unit's port went away (cable or adapter pulled): every exchange stops, the window
     // returns to its start-up state and the status line says so.
     void portLost();
+    // The unit's port was closed (a new number in the Ports window): the same, if anything ran.
+    void portClosed(qint16 portNumber);
 
     ConsoleMode mode() const { return m_mode; }
     const ConsoleVariables &variables() const { return m_vars; }
@@ -55,16 +62,26 @@ public:
 private:
     void setMode(ConsoleMode mode);
     void stopAllTimers();
-    bool reopenLostPort();
+    bool portReady(bool reopenLost);
     void showPortLost();
     void showSpeedDerivedValues();
+    // Puts a byte on the line; when it cannot, stops everything and says so.
+    bool send(quint8 byte);
+    bool anythingRunning() const;
+    void stopExchanges(const QString &reason);
 
     ConsoleView &m_view;
+    UnitPort &m_port;
     ConsoleVariables &m_vars;
     ConsoleMode m_mode = ConsoleMode::Idle;
     UnitProtocol::UnitParameters m_upload{}; // the settings taken at the Send Parameters click
     int m_settingsReceived = 0;              // bytes that arrived during the current download
+    int m_settingsSent = 0;                  // settings put on the line by the current upload
 };
+
+// The main window's variables: they live for the whole run, so they keep their values when the
+// main window is closed and loaded again.
+ConsoleVariables &Form1Variables();
 
 // The clock line: the locale's long time, two blanks, the locale's short date.
 QString clockText(const QDateTime &now, const QLocale &locale = QLocale());

@@ -5,8 +5,7 @@
 #include <QLibrary>
 #include <QMessageBox>
 
-#include "app/BuiltInSettings.h"
-#include "app/ProgramState.h"
+#include "common/BuiltInSettings.h"
 #include "HelpModuleEntry.h"
 #include "SharedOpenGLContext.h"
 
@@ -57,7 +56,7 @@ QStringList helpModuleLocations()
 
 } // namespace
 
-void showHelpBrowser(const QStringList &moduleLocations)
+void showHelpBrowser(const QString &helpAddress, const QStringList &moduleLocations)
 {
     if (!loadedEntry) {
         QStringList problems;
@@ -67,10 +66,10 @@ void showHelpBrowser(const QStringList &moduleLocations)
             return;
         }
     }
-    loadedEntry(HelpAddress);
+    loadedEntry(helpAddress);
 }
 
-void showHelpBrowser()
+void showHelpBrowser(const QString &helpAddress)
 {
-    showHelpBrowser(helpModuleLocations());
+    showHelpBrowser(helpAddress, helpModuleLocations());
 }

@@ -2,7 +2,7 @@
 
 #include <QWebEngineHistory>
 
-#include "app/BuiltInSettings.h"
+#include "common/BuiltInSettings.h"
 
 brwWebBrowser::brwWebBrowser(QWidget *parent)
     : QWebEngineView(parent), m_homePage(BuiltInSettings::SupportSiteHome),

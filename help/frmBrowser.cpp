@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app/Appearance.h"
-#include "app/BuiltInSettings.h"
-#include "app/Twips.h"
+#include "common/BuiltInSettings.h"
+#include "widgets/Appearance.h"
+#include "widgets/Twips.h"
 
 namespace {
 

@@ -7,17 +7,16 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 
-#include "app/Appearance.h"
-#include "app/NumberText.h"
-#include "app/ProgramState.h"
-#include "app/Twips.h"
+#include "common/NumberText.h"
 #include "PortDeviceHint.h"
-#include "serial/OpenFailureText.h"
-#include "serial/PortNames.h"
-#include "serial/Sio.h"
+#include "unit/UnitPort.h"
+#include "widgets/Appearance.h"
+#include "widgets/SingleWindow.h"
+#include "widgets/Twips.h"
 
 namespace {
 
@@ -36,6 +35,16 @@ std::optional<qint16> portNumberIn(const QString &text)
     return std::nullopt;
 }
 
+// The number a text that cannot be a port number holds, for the outcome line: as a whole number
+// where one fits, else the text itself.
+QString leadingNumberText(const QString &text)
+{
+    const double number = LeadingNumber(text);
+    if (std::isfinite(number) && std::abs(number) < 9.0e18)
+        return DecimalText(static_cast<qint64>(std::nearbyint(number)));
+    return text.simplified();
+}
+
 } // namespace
 
 Form3 *Form3::instance()
@@ -45,24 +54,16 @@ Form3 *Form3::instance()
 
 void Form3::showWindow()
 {
-    Form3 *form = loadedForm3;
-    if (!form) {
-        form = new Form3;
-        loadedForm3 = form;
+    showSingleWindow(loadedForm3, [] {
+        auto *form = new Form3;
         form->Form_Load();
-    }
-    form->show();
-    form->raise();
-    form->activateWindow();
+        return form;
+    });
 }
 
 Form3::Form3()
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("Ports"));
-    setWindowIcon(QIcon(QStringLiteral(":/ombrel/ombrel.svg")));
-    setFont(sansFont(DefaultPointSize));
+    setUpWindow(this, QStringLiteral("Form3"), QStringLiteral("Ports"));
     buildControls();
     // Sized only: the system places the window as it places new windows.
     resize(twips(3015), twips(2340));
@@ -96,36 +97,33 @@ void Form3::Form_Load()
 {
     // The box already holds "1": when PortNumber is 1 the text does not change, so the port
     // stays open. Any other number is a change and closes the port, just as typing it would.
-    Text1->setText(DecimalText(PortNumber));
-    Text1->setToolTip(portDeviceHint(PortNumber, systemSerialDevices()));
+    const qint16 number = UnitPort::instance().PortNumber();
+    Text1->setText(DecimalText(number));
+    Text1->setToolTip(portDeviceHint(number, systemSerialDevices()));
 }
 
 void Form3::Text1_Change()
 {
-    SioDone(PortIndex);
-    // A number out of range keeps the last choice; the port stays closed until OK.
+    // Either way the port chosen so far closes, and stays closed until OK.
     const std::optional<qint16> number = portNumberIn(Text1->text());
-    if (!number)
-        return;
-    PortIndex = static_cast<qint16>(*number - 1);
-    PortNumber = *number;
+    if (number)
+        UnitPort::instance().choose(*number);
+    else
+        UnitPort::instance().chooseNothing(leadingNumberText(Text1->text()));
 }
 
 void Form3::Command1_Click()
 {
-    const qint32 opened = OpenUnitPort(PortIndex);
-    Text2->setText(
-        (opened >= 0 ? QStringLiteral("Port Open ") : QStringLiteral("Could not open Port ")) +
-        DecimalText(PortIndex + 1));
+    const UnitPort::Outcome outcome = UnitPort::instance().open();
+    Text2->setText(outcome.text);
     // The outcome's text is fixed; why the port would not open is one hover away.
-    Text2->setToolTip(openFailureText(SioOpenFailure(PortIndex), unitPortName(PortIndex)));
-    SioRxClear(PortIndex);
+    Text2->setToolTip(outcome.reason);
 }
 
 bool Form3::eventFilter(QObject *watched, QEvent *event)
 {
     // The tooltip is written when it is asked for, so it lists the devices present right now.
     if (watched == Text1 && event->type() == QEvent::ToolTip)
-        Text1->setToolTip(portDeviceHint(PortNumber, systemSerialDevices()));
+        Text1->setToolTip(portDeviceHint(UnitPort::instance().PortNumber(), systemSerialDevices()));
     return QWidget::eventFilter(watched, event);
 }

@@ -15,6 +15,9 @@ QString openFailureText(qint32 code, const QString &device)
             .arg(device);
     case SioOpenFailed:
         return QStringLiteral("%1 is not a serial port").arg(device);
+    case SioBadParameter:
+        return QStringLiteral("%1 does not take 9600 baud, 8 data bits, no parity, one stop bit")
+            .arg(device);
     case SioBadPortIndex:
         return QStringLiteral("There is no port with this number");
     default:

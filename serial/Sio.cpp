@@ -74,7 +74,7 @@ qint32 SioReset(qint32 port, qint32 rxQueueSize, qint32 txQueueSize)
     if (rxQueueSize <= 0 || txQueueSize <= 0)
         return SioBadParameter;
     const bool wasLost = SioPortLost(port);
-    SioDone(port);
+    (void)SioDone(port); // whatever was open before is replaced
 
     Port &p = ports()[port];
     p.capacity = rxQueueSize;
@@ -165,6 +165,11 @@ qint32 SioDone(qint32 port)
     return wasOpen ? SioOk : SioPortNotOpen;
 }
 
+bool SioIsOpen(qint32 port)
+{
+    return openPort(port) != nullptr;
+}
+
 bool SioPortLost(qint32 port)
 {
     auto found = ports().find(port);
@@ -187,9 +192,17 @@ SioEvents *sioEvents()
 
 qint32 OpenUnitPort(qint16 portIndex)
 {
-    SioReset(portIndex, 1024, 1024);
-    SioBaud(portIndex, 9600);
-    return SioParms(portIndex, 0, 0, 8);
+    const qint32 reset = SioReset(portIndex, 1024, 1024);
+    if (reset < 0)
+        return reset;
+    qint32 result = SioBaud(portIndex, 9600);
+    if (result >= 0)
+        result = SioParms(portIndex, 0, 0, 8);
+    if (result < 0) {
+        (void)SioDone(portIndex); // not usable for the unit at other settings
+        ports()[portIndex].openFailure = result;
+    }
+    return result;
 }
 
 void setSerialDeviceFactory(SerialDeviceFactory factory)

@@ -19,14 +19,18 @@ class SerialDevice;
 
 constexpr qint32 SioHighestPortIndex = 255; // COM256
 
-qint32 SioReset(qint32 port, qint32 rxQueueSize, qint32 txQueueSize); // (re)opens the port
-qint32 SioBaud(qint32 port, qint32 baud);
+[[nodiscard]] qint32 SioReset(qint32 port, qint32 rxQueueSize,
+                              qint32 txQueueSize); // (re)opens the port
+[[nodiscard]] qint32 SioBaud(qint32 port, qint32 baud);
 // parity: 0 none, 1 odd, 2 even; stopBits: 0 one, 1 one and a half, 2 two; dataBits: 5 to 8.
-qint32 SioParms(qint32 port, qint32 parity, qint32 stopBits, qint32 dataBits);
-qint32 SioPutc(qint32 port, qint32 byte);
-qint32 SioGetc(qint32 port);
-qint32 SioRxClear(qint32 port);
-qint32 SioDone(qint32 port);
+[[nodiscard]] qint32 SioParms(qint32 port, qint32 parity, qint32 stopBits, qint32 dataBits);
+[[nodiscard]] qint32 SioPutc(qint32 port, qint32 byte);
+[[nodiscard]] qint32 SioGetc(qint32 port);
+[[nodiscard]] qint32 SioRxClear(qint32 port);
+[[nodiscard]] qint32 SioDone(qint32 port);
+
+// True while the port is open: opened, not closed since, and its device still there.
+bool SioIsOpen(qint32 port);
 
 // True when the port's device went away while it was open (cable or adapter pulled). The port
 // counts as not open from then on; a successful SioReset or a SioDone clear the mark.
@@ -47,9 +51,10 @@ signals:
 };
 SioEvents *sioEvents();
 
-// Opens the unit's port at 9600 baud, 8 data bits, no parity, one stop bit. Returns the result
-// of SioParms: 0 or more when the port is open, a negative code when it is not.
-qint32 OpenUnitPort(qint16 portIndex);
+// Opens the unit's port at 9600 baud, 8 data bits, no parity, one stop bit. Returns 0 or more
+// when the port is open with those settings, otherwise the first negative code of the three
+// calls (a port that opened at another speed does not count as open: it is closed again).
+[[nodiscard]] qint32 OpenUnitPort(qint16 portIndex);
 
 // Where the layer gets its devices from. By default each index makes a QtSerialDevice on
 // the port's name (see PortNames.h); tests install a factory of in-memory devices.

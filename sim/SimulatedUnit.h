@@ -8,7 +8,7 @@
 #include <functional>
 #include <random>
 
-#include "serial/UnitProtocol.h"
+#include "protocol/UnitProtocol.h"
 #include "SpeedProfile.h"
 
 // How a simulated unit behaves: its settings, when it accepts a connection, what it reports,

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "ByteLog.h"
-#include "MonotonicClock.h"
+#include "common/MonotonicClock.h"
 #include "UnitLine.h"
 
 namespace {

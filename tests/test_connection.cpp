@@ -2,11 +2,10 @@
 
 #include <QtTest>
 
-#include "app/ProgramState.h"
 #include "console/UnitConsole.h"
-#include "serial/MemorySerialDevice.h"
 #include "serial/Sio.h"
 #include "support/ConsoleRig.h"
+#include "testing/MemorySerialDevice.h"
 
 using namespace UnitProtocol;
 
@@ -87,19 +86,19 @@ void ConnectionTest::pollsAndReadsAlternate()
     tick2();
     QCOMPARE(sent(), QByteArray("1"));
     QCOMPARE(view->status, QStringLiteral("Trying to connect"));
-    QCOMPARE(Form1Variables.AwaitingReply, True16);
-    QCOMPARE(Form1Variables.ConnectAttempts, 1);
+    QCOMPARE(Form1Variables().AwaitingReply, True16);
+    QCOMPARE(Form1Variables().ConnectAttempts, 1);
 
     ports->line(0).receive("x"); // not the answer
     tick2();
     QCOMPARE(sent(), QByteArray("1"));
-    QCOMPARE(Form1Variables.LastReply, 'x');
-    QCOMPARE(Form1Variables.AwaitingReply, False16);
+    QCOMPARE(Form1Variables().LastReply, 'x');
+    QCOMPARE(Form1Variables().AwaitingReply, False16);
 
     tick2(); // nothing came: the next read takes the empty code
     tick2();
     QCOMPARE(sent(), QByteArray("11"));
-    QCOMPARE(Form1Variables.LastReply, SioNoData);
+    QCOMPARE(Form1Variables().LastReply, SioNoData);
     QCOMPARE(console->mode(), ConsoleMode::SettingUp);
 }
 
@@ -145,7 +144,7 @@ void ConnectionTest::givesUpAfterFiftyPolls()
     QCOMPARE(sent(), QByteArray(50, '1'));
     QCOMPARE(console->Timer2.interval(), 0);
     QCOMPARE(view->status, QStringLiteral("Error connecting did you cycle power?"));
-    QCOMPARE(Form1Variables.AwaitingReply, True16);
+    QCOMPARE(Form1Variables().AwaitingReply, True16);
     QVERIFY(view->states.setUpRemote);
     QVERIFY(!view->states.getSpeed);
 }
@@ -169,18 +168,18 @@ void ConnectionTest::secondClickMidSetUpRestartsTheCount()
 {
     console->Command1_Click();
     tick2(11); // six polls, the last one outstanding
-    Form1Variables.LastReply = 5;
+    Form1Variables().LastReply = 5;
     console->Command1_Click();
-    QCOMPARE(Form1Variables.LastReply, 0);
-    QCOMPARE(Form1Variables.ConnectAttempts, 0);
-    QCOMPARE(Form1Variables.AwaitingReply, True16);
+    QCOMPARE(Form1Variables().LastReply, 0);
+    QCOMPARE(Form1Variables().ConnectAttempts, 0);
+    QCOMPARE(Form1Variables().AwaitingReply, True16);
     QCOMPARE(console->Timer2.interval(), 200);
 }
 
 void ConnectionTest::resetSendsReleaseOnlyAfterOk()
 {
     rig->connect();
-    Form1Variables.LastSpeed = 90;
+    Form1Variables().LastSpeed = 90;
     ports->line(0).receive("stale");
 
     QByteArray sentWhileOpen;
@@ -201,7 +200,7 @@ void ConnectionTest::resetSendsReleaseOnlyAfterOk()
     QCOMPARE(view->speed, QStringLiteral("0 mph"));
     QCOMPARE(view->frequency, QStringLiteral("0 Hz"));
     QCOMPARE(view->meterCalls.last(), QStringLiteral("clear"));
-    QCOMPARE(Form1Variables.LastSpeed, 0);
+    QCOMPARE(Form1Variables().LastSpeed, 0);
     QCOMPARE(SioGetc(0), SioNoData); // the receive buffer was cleared
 }
 
@@ -213,7 +212,7 @@ void ConnectionTest::resetStopsATransfer()
     console->Timer3_Timer();
     console->Command6_Click();
     QCOMPARE(console->Timer3.interval(), 0);
-    QCOMPARE(Form1Variables.TransferStep, 2);
+    QCOMPARE(Form1Variables().TransferStep, 2);
     QCOMPARE(console->mode(), ConsoleMode::Idle);
 }
 

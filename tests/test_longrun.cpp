@@ -5,11 +5,11 @@
 
 #include <QFile>
 
-#include "app/ProgramState.h"
+#include "console/Pacing.h"
 #include "console/UnitConsole.h"
-#include "serial/MemorySerialDevice.h"
 #include "serial/Sio.h"
 #include "support/ConsoleRig.h"
+#include "testing/MemorySerialDevice.h"
 
 using namespace UnitProtocol;
 
@@ -80,19 +80,19 @@ void LongRunTest::fourHoursOfSetUpAgainstASilentUnit()
     // The user clicks Set Up Remote again each time it gives up, for four hours.
     MemoryLine &line = ports->line(0);
     int giveUps = 0;
-    for (int tick = 0; tick < 4 * TicksPerHour(SetUpTickMs); ++tick) {
+    for (int tick = 0; tick < 4 * TicksPerHour(Pacing::SetUpTickMs); ++tick) {
         if (console->Timer2.interval() == 0) {
             console->Command1_Click();
             ++giveUps;
         }
         console->Timer2_Timer();
-        QVERIFY(Form1Variables.ConnectAttempts >= 0 && Form1Variables.ConnectAttempts <= 50);
+        QVERIFY(Form1Variables().ConnectAttempts >= 0 && Form1Variables().ConnectAttempts <= 50);
         line.sent.clear();
     }
     QVERIFY(giveUps > 700);
 
     // Still works: a unit that finally answers is connected.
-    while (Form1Variables.AwaitingReply)
+    while (Form1Variables().AwaitingReply)
         console->Timer2_Timer();
     console->Timer2_Timer();
     line.receive(QByteArray(1, char(Connected)));
@@ -107,12 +107,12 @@ void LongRunTest::twentyFourHoursOfSpeedTicks()
     MemoryLine &line = ports->line(0);
     console->Command5_Click();
     long afterFirstHour = 0;
-    for (int tick = 0; tick < 24 * TicksPerHour(SpeedTickMs); ++tick) {
+    for (int tick = 0; tick < 24 * TicksPerHour(Pacing::SpeedTickMs); ++tick) {
         line.receive(QByteArray(2, char(tick % 256)));
         console->Timer1_Timer();
         view->meterCalls.clear(); // the test's own record, not the program's
-        QVERIFY(Form1Variables.LastSpeed >= 0 && Form1Variables.LastSpeed <= 255);
-        if (tick == TicksPerHour(SpeedTickMs))
+        QVERIFY(Form1Variables().LastSpeed >= 0 && Form1Variables().LastSpeed <= 255);
+        if (tick == TicksPerHour(Pacing::SpeedTickMs))
             afterFirstHour = residentKiB();
     }
     const long grown = residentKiB() - afterFirstHour;

@@ -14,10 +14,11 @@
 
 #include "app/Form1.h"
 #include "app/frmSplash.h"
-#include "app/LEDMeter.h"
-#include "app/ProgramState.h"
+#include "console/UnitConsole.h"
 #include "serial/Sio.h"
 #include "support/PseudoTerminal.h"
+#include "unit/UnitPort.h"
+#include "widgets/LEDMeter.h"
 
 class MainWindowTest : public QObject
 {
@@ -50,7 +51,7 @@ private:
 
 void MainWindowTest::init()
 {
-    Form1Variables = {};
+    Form1Variables() = {};
 }
 
 void MainWindowTest::cleanup()
@@ -194,11 +195,11 @@ void MainWindowTest::focusOrder()
 void MainWindowTest::statusForPortThatOpens()
 {
     PseudoTerminal pty;
-    PortIndex = 7;
+    UnitPort::instance().choose(8);
     Form1 *form = loadWithDevice(pty.slavePath().toLocal8Bit());
     QCOMPARE(form->Status->text(), QStringLiteral("Port Open 1"));
-    QCOMPARE(PortIndex, 0);
-    QCOMPARE(PortNumber, 1);
+    QCOMPARE(UnitPort::instance().PortIndex(), 0);
+    QCOMPARE(UnitPort::instance().PortNumber(), 1);
     QCOMPARE(SioPutc(0, '1'), 0); // the port is open and takes bytes
     QCOMPARE(pty.receive(1), QByteArray("1"));
 }
@@ -218,10 +219,10 @@ void MainWindowTest::closingClosesThePortAndKeepsVariables()
     PseudoTerminal pty;
     Form1 *form = loadWithDevice(pty.slavePath().toLocal8Bit());
     splash->dismiss();
-    Form1Variables.ConnectAttempts = 12;
-    Form1Variables.LastReply = 67;
-    Form1Variables.TransferStep = 3;
-    Form1Variables.LastSpeed = 80;
+    Form1Variables().ConnectAttempts = 12;
+    Form1Variables().LastReply = 67;
+    Form1Variables().TransferStep = 3;
+    Form1Variables().LastSpeed = 80;
     QPointer<Form1> closed = form;
     form->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -231,10 +232,10 @@ void MainWindowTest::closingClosesThePortAndKeepsVariables()
     // Loading it again runs the whole load sequence; the other variables keep their values.
     form = loadWithDevice(pty.slavePath().toLocal8Bit());
     QCOMPARE(form->Status->text(), QStringLiteral("Port Open 1"));
-    QCOMPARE(Form1Variables.ConnectAttempts, 12);
-    QCOMPARE(Form1Variables.LastReply, 67);
-    QCOMPARE(Form1Variables.TransferStep, 0);
-    QCOMPARE(Form1Variables.LastSpeed, 0);
+    QCOMPARE(Form1Variables().ConnectAttempts, 12);
+    QCOMPARE(Form1Variables().LastReply, 67);
+    QCOMPARE(Form1Variables().TransferStep, 0);
+    QCOMPARE(Form1Variables().LastSpeed, 0);
     QCOMPARE(form->Command3->isEnabled(), false); // controls back at their initial state
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/NumberText.h"
+#include "common/NumberText.h"
 
 class NumberTextTest : public QObject
 {

@@ -2,9 +2,9 @@
 
 #include <QtTest>
 
-#include "serial/MemorySerialDevice.h"
 #include "serial/Sio.h"
 #include "support/PseudoTerminal.h"
+#include "testing/MemorySerialDevice.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ void SioTest::secondOpenOfTheSameDeviceFails()
     qputenv("OMBREL_COM1", pty.slavePath().toLocal8Bit());
     qputenv("OMBREL_COM3", pty.slavePath().toLocal8Bit());
     QCOMPARE(OpenUnitPort(0), 0);
-    QCOMPARE(OpenUnitPort(2), SioPortNotOpen);
+    QCOMPARE(OpenUnitPort(2), SioAccessDenied); // the cause, not a later call's "not open"
     QCOMPARE(SioReset(2, 1024, 1024), SioAccessDenied);
     QCOMPARE(SioPutc(0, 'k'), 0); // the first stays usable
     QCOMPARE(pty.receive(1), QByteArray("k"));
@@ -159,7 +159,7 @@ void SioTest::openFailures()
     qputenv("OMBREL_COM1", device);
 
     QCOMPARE(SioReset(0, 1024, 1024), resetCode);
-    QCOMPARE(OpenUnitPort(0), SioPortNotOpen);
+    QCOMPARE(OpenUnitPort(0), resetCode);
     QCOMPARE(SioPutc(0, '1'), SioPortNotOpen);
     QCOMPARE(SioGetc(0), SioPortNotOpen);
 }

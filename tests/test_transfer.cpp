@@ -3,11 +3,10 @@
 
 #include <QtTest>
 
-#include "app/ProgramState.h"
 #include "console/UnitConsole.h"
-#include "serial/MemorySerialDevice.h"
 #include "serial/Sio.h"
 #include "support/ConsoleRig.h"
+#include "testing/MemorySerialDevice.h"
 
 using namespace UnitProtocol;
 
@@ -91,7 +90,7 @@ void TransferTest::downloadFillsFieldsInWireOrder()
     QCOMPARE(view->fields[LockAtSpeed], QStringLiteral("66"));
     QCOMPARE(view->status, QStringLiteral("Parameters downloaded"));
     QCOMPARE(console->Timer3.interval(), 0);
-    QCOMPARE(Form1Variables.TransferStep, 0);
+    QCOMPARE(Form1Variables().TransferStep, 0);
     QCOMPARE(view->states, controlStatesFor(ConsoleMode::Connected));
 }
 
@@ -241,7 +240,7 @@ void TransferTest::transfersAlwaysStartAtTheFirstSetting()
     console->Command3_Click();
     console->Timer3_Timer();
     console->Timer3_Timer();
-    QCOMPARE(Form1Variables.TransferStep, 2);
+    QCOMPARE(Form1Variables().TransferStep, 2);
     console->Command6_Click(); // Reset stops the download midway
     connect();
 
@@ -279,7 +278,7 @@ void TransferTest::speedTickShowsMphHertzAndLevel()
     QCOMPARE(view->frequency, hertz);
     QCOMPARE(view->meterCalls,
              (QStringList{QStringLiteral("clear"), QStringLiteral("level %1").arg(level)}));
-    QCOMPARE(Form1Variables.LastSpeed, mph);
+    QCOMPARE(Form1Variables().LastSpeed, mph);
 }
 
 void TransferTest::speedTickWithoutByteKeepsTheSpeed()
@@ -289,7 +288,7 @@ void TransferTest::speedTickWithoutByteKeepsTheSpeed()
     QCOMPARE(view->speed, QStringLiteral("0 mph"));
     QCOMPARE(view->frequency, QStringLiteral("0 Hz"));
     QCOMPARE(view->meterCalls.last(), QStringLiteral("level 0"));
-    QCOMPARE(Form1Variables.SpeedReading, SioNoData);
+    QCOMPARE(Form1Variables().SpeedReading, SioNoData);
 
     line().receive(QByteArray(1, char(60)));
     console->Timer1_Timer();

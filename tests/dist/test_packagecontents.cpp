@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include "app/BuiltInSettings.h"
+#include "common/BuiltInSettings.h"
 #include "ExtractedPackage.h"
 
 // The Debian package as a user gets it: the files it installs, what it depends on, and whether

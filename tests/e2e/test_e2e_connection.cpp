@@ -4,9 +4,12 @@
 #include <QTest>
 
 #include "EndToEnd.h"
-#include "serial/UnitProtocol.h"
+#include "protocol/UnitProtocol.h"
 
 using namespace UnitProtocol;
+
+// The pacing the unit expects, written out here rather than taken from the program.
+constexpr int SetUpTickMs = 200; // ms between the set-up's ticks
 
 class TestEndToEndConnection : public QObject
 {

@@ -9,7 +9,7 @@
 
 #include "ProcessMemory.h"
 #include "ProgramProcess.h"
-#include "serial/UnitProtocol.h"
+#include "protocol/UnitProtocol.h"
 #include "support/PseudoTerminal.h"
 
 using namespace UnitProtocol;

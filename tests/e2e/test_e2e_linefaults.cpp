@@ -7,11 +7,14 @@
 
 #include "FaultRun.h"
 #include "ProcessMemory.h"
-#include "serial/UnitProtocol.h"
+#include "protocol/UnitProtocol.h"
 
 #include <csignal>
 
 using namespace UnitProtocol;
+
+// The pacing the unit expects, written out here rather than taken from the program.
+constexpr int SetUpTickMs = 200; // ms between the set-up's ticks
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "app/frmSplash.h"
 #include "FaultRun.h"
 #include "ProcessMemory.h"
+#include "protocol/UnitProtocol.h"
 #include "serial/Sio.h"
-#include "serial/UnitProtocol.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

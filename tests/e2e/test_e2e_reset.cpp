@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "EndToEnd.h"
-#include "serial/UnitProtocol.h"
+#include "protocol/UnitProtocol.h"
 
 using namespace UnitProtocol;
 

@@ -5,9 +5,13 @@
 
 #include "EndToEnd.h"
 #include "ProcessCpu.h"
-#include "serial/UnitProtocol.h"
+#include "protocol/UnitProtocol.h"
 
 using namespace UnitProtocol;
+
+// The pacing the unit expects, written out here rather than taken from the program.
+constexpr int DownloadTickMs = 200; // ms between download ticks
+constexpr int UploadTickMs = 125;   // ms between upload ticks
 
 namespace {
 

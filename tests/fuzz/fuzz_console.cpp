@@ -9,13 +9,12 @@
 
 #include <optional>
 
-#include "app/ProgramState.h"
 #include "console/SettingValidation.h"
 #include "console/UnitConsole.h"
 #include "FuzzInput.h"
-#include "serial/MemorySerialDevice.h"
 #include "serial/Sio.h"
 #include "support/RecordingView.h"
+#include "testing/MemorySerialDevice.h"
 
 using namespace UnitProtocol;
 
@@ -64,18 +63,18 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzInput input(data, size);
-    Form1Variables = {};
-    PortIndex = 0;
+    Form1Variables() = {};
     MemoryPorts ports;
     MemoryLine &line = ports.line(0);
-    OpenUnitPort(0);
+    UnitPort port;
+    port.openFirstPort();
     RecordingView view;
-    UnitConsole console(view, Form1Variables);
+    UnitConsole console(view, port, Form1Variables());
     std::optional<UnitParameters> upload;
 
     for (int steps = 0; !input.atEnd() && steps < 2000; ++steps) {
         const qsizetype sentBefore = line.sent.size();
-        const int stepBefore = Form1Variables.TransferStep;
+        const int stepBefore = Form1Variables().TransferStep;
         const bool uploadTick = console.Timer4.interval() != 0;
         const bool sendClick = view.states.sendParameters;
         const int action = input.byte() % 16;
@@ -146,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
 
         FUZZ_ASSERT(isKnownState(view.states));
-        FUZZ_ASSERT(Form1Variables.TransferStep >= 0 && Form1Variables.TransferStep <= 5);
+        FUZZ_ASSERT(Form1Variables().TransferStep >= 0 && Form1Variables().TransferStep <= 5);
         const QByteArray sent = line.sent.mid(sentBefore);
         if (action == 8 && uploadTick) {
             FUZZ_ASSERT(upload.has_value());

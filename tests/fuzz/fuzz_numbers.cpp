@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/NumberText.h"
+#include "common/NumberText.h"
 #include "FuzzInput.h"
 
 namespace {

@@ -10,12 +10,14 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
-#include "app/ProgramState.h"
 #include "help/HelpLauncher.h"
 #include "LocalWebServer.h"
 
 // The help window, loaded from its module as the program loads it, against pages from a local
 // web server and a local file.
+// The address the Help menu hands to the help window, as the main window keeps it.
+static QString HelpAddress;
+
 class HelpBrowserTest : public QObject
 {
     Q_OBJECT
@@ -93,7 +95,7 @@ QWidget *HelpBrowserTest::window() const
 QWidget *HelpBrowserTest::show(const QString &address)
 {
     HelpAddress = address;
-    showHelpBrowser({QStringLiteral(OMBREL_HELP_MODULE)});
+    showHelpBrowser(HelpAddress, {QStringLiteral(OMBREL_HELP_MODULE)});
     return window();
 }
 
@@ -118,7 +120,7 @@ void HelpBrowserTest::missingModuleIsReported()
         box->accept();
     });
     HelpAddress = m_filePage;
-    showHelpBrowser({m_dir.filePath("nowhere/ombrel-help")});
+    showHelpBrowser(HelpAddress, {m_dir.filePath("nowhere/ombrel-help")});
 
     QCOMPARE(title, QStringLiteral("ombrel"));
     QVERIFY2(text.contains("ombrel-help"), qPrintable(text));

@@ -7,9 +7,10 @@
 #include "app/Form1.h"
 #include "app/Form2.h"
 #include "app/frmSplash.h"
-#include "app/ProgramState.h"
-#include "serial/MemorySerialDevice.h"
+#include "console/UnitConsole.h"
 #include "serial/Sio.h"
+#include "testing/MemorySerialDevice.h"
+#include "unit/UnitPort.h"
 
 // The About window's OK returns to the main window, loading it afresh when it was closed.
 class TestForm2 : public QObject
@@ -30,7 +31,7 @@ private:
 
 void TestForm2::init()
 {
-    Form1Variables = {};
+    Form1Variables() = {};
 }
 
 void TestForm2::cleanup()
@@ -72,11 +73,9 @@ void TestForm2::okWithMainWindowClosedLoadsItAgain()
     MemoryPorts memory;
     QPointer<Form1> main = startMainWindow();
     // The Ports window moved the unit to COM3; the exchanges left their marks.
-    SioDone(PortIndex);
-    PortIndex = 2;
-    PortNumber = 3;
-    QVERIFY(OpenUnitPort(PortIndex) >= 0);
-    Form1Variables = {7, 60, True16, 67, 12, 3};
+    UnitPort::instance().choose(3);
+    QVERIFY(UnitPort::instance().open().opened);
+    Form1Variables() = {7, 60, True16, 67, 12, 3};
 
     Form2::showWindow();
     QPointer<Form2> about = Form2::instance();
@@ -92,13 +91,13 @@ void TestForm2::okWithMainWindowClosedLoadsItAgain()
     QVERIFY(loaded);
     QVERIFY2(!loaded->isVisible(), "the main window waits behind the splash");
     QVERIFY(frmSplash::instance() && frmSplash::instance()->isVisible());
-    QCOMPARE(PortIndex, qint16(0));
-    QCOMPARE(PortNumber, qint16(1));
+    QCOMPARE(UnitPort::instance().PortIndex(), qint16(0));
+    QCOMPARE(UnitPort::instance().PortNumber(), qint16(1));
     QVERIFY(memory.line(0).open);
     QCOMPARE(memory.line(0).opens, 2);
     QCOMPARE(loaded->Status->text(), QStringLiteral("Port Open 1"));
 
-    const ConsoleVariables &v = Form1Variables;
+    const ConsoleVariables &v = Form1Variables();
     QCOMPARE(v.SpeedReading, qint16(7));
     QCOMPARE(v.LastReply, qint16(67));
     QCOMPARE(v.ConnectAttempts, qint16(12));

@@ -8,15 +8,20 @@
 
 #include <set>
 
-#include "app/ProgramState.h"
 #include "ports/Form3.h"
-#include "serial/MemorySerialDevice.h"
 #include "serial/PortNames.h"
 #include "serial/Sio.h"
 #include "support/PseudoTerminal.h"
+#include "testing/MemorySerialDevice.h"
+#include "unit/UnitPort.h"
 
 // The Ports window: every change of the number closes the port selected so far and takes the
 // new number; OK opens the port and reports the outcome.
+static UnitPort &port()
+{
+    return UnitPort::instance();
+}
+
 class TestForm3 : public QObject
 {
     Q_OBJECT
@@ -44,8 +49,7 @@ private:
 void TestForm3::init()
 {
     // As the main window's load leaves them.
-    PortIndex = 0;
-    PortNumber = 1;
+    port().choose(1);
 }
 
 void TestForm3::cleanup()
@@ -100,13 +104,21 @@ void TestForm3::typedNumberSelectsPort_data()
     QTest::newRow("-32767 is the lowest number taken")
         << "-32767" << QList<int>{0, -3, -32, -327, -3276, -32767} << "Could not open Port -32767"
         << "Could not open Port -32767";
+    // A number that cannot be a port keeps the last number but opens nothing, not even the
+    // port that number names, and the outcome shows the number as typed.
     QTest::newRow("-32768 keeps the last number")
-        << "-32768" << QList<int>{0, -3, -32, -327, -3276, -3276} << "Could not open Port -3276"
-        << "Could not open Port -3276";
+        << "-32768" << QList<int>{0, -3, -32, -327, -3276, -3276} << "Could not open Port -32768"
+        << "Could not open Port -32768";
     QTest::newRow("99999999 keeps the last number")
         << "99999999" << QList<int>{9, 99, 999, 9999, 9999, 9999, 9999, 9999}
-        << "Could not open Port 9999"
-        << "Could not open Port 9999";
+        << "Could not open Port 99999999"
+        << "Could not open Port 99999999";
+    QTest::newRow("70000 opens nothing")
+        << "70000" << QList<int>{7, 70, 700, 7000, 7000} << "Could not open Port 70000"
+        << "Could not open Port 70000";
+    QTest::newRow("2e9 opens nothing, not COM2")
+        << "2e9" << QList<int>{2, 2, 2} << "Could not open Port 2000000000"
+        << "Could not open Port 2000000000";
 }
 
 void TestForm3::typedNumberSelectsPort()
@@ -120,8 +132,8 @@ void TestForm3::typedNumberSelectsPort()
         MemoryPorts memory;
         std::set<qint16> opened;
         auto openSelectedPort = [&] {
-            if (OpenUnitPort(PortIndex) >= 0)
-                opened.insert(PortIndex);
+            if (port().open().opened)
+                opened.insert(port().PortIndex());
         };
         openSelectedPort(); // COM1, as the main window opened it
         Form3::showWindow();
@@ -132,12 +144,12 @@ void TestForm3::typedNumberSelectsPort()
         QList<int> numbers;
         QList<bool> allClosed;
         const auto watch = connect(form->Text1, &QLineEdit::textChanged, form, [&] {
-            numbers << PortNumber;
+            numbers << port().PortNumber();
             bool closed = true;
             for (const qint16 index : opened)
                 closed = closed && !memory.line(index).open;
             allClosed << closed;
-            QCOMPARE(PortIndex, PortNumber - 1);
+            QCOMPARE(port().PortIndex(), port().PortNumber() - 1);
             openSelectedPort();
         });
 
@@ -151,17 +163,18 @@ void TestForm3::typedNumberSelectsPort()
     Form3 *form = Form3::instance();
     PseudoTerminal unit;
     QVERIFY(unit.isValid());
-    if (PortNumber >= 1)
-        pointPortAt(PortNumber, unit.slavePath());
+    if (port().PortNumber() >= 1)
+        pointPortAt(port().PortNumber(), unit.slavePath());
     QTest::mouseClick(form->Command1, Qt::LeftButton);
     QCOMPARE(form->Text2->text(), okWithDevice);
-    if (okWithDevice.startsWith(QStringLiteral("Port Open"))) {
-        QCOMPARE(SioPutc(PortIndex, 'A'), qint32(SioOk));
+    QCOMPARE(port().isOpen(), okWithDevice.startsWith(QStringLiteral("Port Open")));
+    if (port().isOpen()) {
+        QCOMPARE(SioPutc(port().PortIndex(), 'A'), qint32(SioOk));
         QCOMPARE(unit.receive(1), QByteArray("A"));
     }
 
-    if (PortNumber >= 1)
-        pointPortAt(PortNumber, QStringLiteral("/nonexistent/ombrel-test-port"));
+    if (port().PortNumber() >= 1)
+        pointPortAt(port().PortNumber(), QStringLiteral("/nonexistent/ombrel-test-port"));
     QTest::mouseClick(form->Command1, Qt::LeftButton);
     QCOMPARE(form->Text2->text(), okWithoutDevice);
 }
@@ -178,13 +191,13 @@ void TestForm3::okDiscardsBytesThatArrivedBeforeIt()
     QTest::mouseClick(Form3::instance()->Command1, Qt::LeftButton);
     QCOMPARE(Form3::instance()->Text2->text(), QStringLiteral("Port Open 3"));
     QTest::qWait(50);
-    QCOMPARE(SioGetc(PortIndex), qint32(SioNoData));
+    QCOMPARE(SioGetc(port().PortIndex()), qint32(SioNoData));
     QVERIFY(unit.send("k"));
     // SioGetc takes the byte, so it is called once per wait rather than through QTRY_*.
     qint32 received = SioNoData;
     for (QDeadlineTimer deadline(2000); received == SioNoData && !deadline.hasExpired();) {
         QTest::qWait(5);
-        received = SioGetc(PortIndex);
+        received = SioGetc(port().PortIndex());
     }
     QCOMPARE(received, qint32('k'));
 }
@@ -205,7 +218,7 @@ void TestForm3::loadingAfresh()
     const qint16 index = static_cast<qint16>(chosen.toShort() - 1);
 
     MemoryPorts memory;
-    OpenUnitPort(PortIndex);
+    QVERIFY(port().open().opened);
     Form3::showWindow();
     typeOverNumber(chosen);
     QTest::mouseClick(Form3::instance()->Command1, Qt::LeftButton);
@@ -219,7 +232,7 @@ void TestForm3::loadingAfresh()
     QCOMPARE(Form3::instance()->Text1->text(), chosen);
     QCOMPARE(Form3::instance()->Text2->text(), QString());
     QCOMPARE(memory.line(index).open, openAfterLoad);
-    QCOMPARE(PortIndex, index);
+    QCOMPARE(port().PortIndex(), index);
 }
 
 void TestForm3::showingWhileOpenBringsTheSameWindowForward()
@@ -233,7 +246,7 @@ void TestForm3::showingWhileOpenBringsTheSameWindowForward()
     QCOMPARE(Form3::instance(), form);
     QVERIFY(form->isVisible());
     QCOMPARE(form->Text1->text(), QStringLiteral("5"));
-    QCOMPARE(PortNumber, qint16(5));
+    QCOMPARE(port().PortNumber(), qint16(5));
 }
 
 void TestForm3::tooltipNamesTheChosenPortsDevice()

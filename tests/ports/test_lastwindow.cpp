@@ -3,8 +3,8 @@
 #include <QTimer>
 
 #include "app/Form2.h"
-#include "app/ProgramState.h"
 #include "ports/Form3.h"
+#include "unit/UnitPort.h"
 
 // The program ends when its last window closes, whichever of the About and Ports windows
 // that is.
@@ -27,7 +27,7 @@ void TestLastWindow::programEndsWithItsLastWindow_data()
 void TestLastWindow::programEndsWithItsLastWindow()
 {
     QFETCH(bool, aboutClosesLast);
-    PortNumber = 1; // the Ports window's load then leaves the port alone
+    UnitPort::instance().choose(1); // the Ports window's load then leaves the port alone
 
     Form2::showWindow();
     Form3::showWindow();

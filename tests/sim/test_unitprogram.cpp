@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "ProcessCpu.h"
-#include "serial/UnitProtocol.h"
+#include "protocol/UnitProtocol.h"
 #include "UnitProcess.h"
 
 using namespace UnitProtocol;

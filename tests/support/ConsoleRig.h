@@ -2,11 +2,10 @@
 
 #include <memory>
 
-#include "app/ProgramState.h"
 #include "console/UnitConsole.h"
-#include "serial/MemorySerialDevice.h"
-#include "serial/Sio.h"
 #include "support/RecordingView.h"
+#include "testing/MemorySerialDevice.h"
+#include "unit/UnitPort.h"
 
 // The main window's console on a recording view and an open in-memory COM1, with its
 // variables fresh: what the exchange tests drive tick by tick.
@@ -14,10 +13,9 @@ struct ConsoleRig
 {
     ConsoleRig()
     {
-        Form1Variables = {};
-        PortIndex = 0;
-        OpenUnitPort(0);
-        console = std::make_unique<UnitConsole>(view, Form1Variables);
+        Form1Variables() = {};
+        port.openFirstPort();
+        console = std::make_unique<UnitConsole>(view, port, Form1Variables());
     }
 
     MemoryLine &line() { return ports.line(0); }
@@ -34,6 +32,7 @@ struct ConsoleRig
     }
 
     MemoryPorts ports;
+    UnitPort port;
     RecordingView view;
     std::unique_ptr<UnitConsole> console;
 };

@@ -3,14 +3,19 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
-#include <ctime>
 
-#include "Form1.h"
-#include "frmSplash.h"
+#include "common/MonotonicClock.h"
 
 namespace {
+
+bool isWindow(QObject *object, const char *name)
+{
+    return object->isWidgetType() && static_cast<QWidget *>(object)->isWindow() &&
+           object->objectName() == QLatin1String(name);
+}
 
 class FirstPaintWatcher : public QObject
 {
@@ -22,11 +27,11 @@ protected:
     {
         if (event->type() != QEvent::Paint)
             return false;
-        if (!m_splashPainted && watched == frmSplash::instance()) {
+        if (!m_splashPainted && isWindow(watched, "frmSplash")) {
             m_splashPainted = true;
             std::printf("splash-painted %.3f\n", monotonicMs());
-            QTimer::singleShot(0, frmSplash::instance(), &frmSplash::dismiss);
-        } else if (m_splashPainted && watched == Form1::instance()) {
+            QMetaObject::invokeMethod(watched, "dismiss", Qt::QueuedConnection);
+        } else if (m_splashPainted && isWindow(watched, "Form1")) {
             std::printf("main-painted %.3f\n", monotonicMs());
             std::fflush(stdout);
             qApp->removeEventFilter(this);
@@ -40,13 +45,6 @@ private:
 };
 
 } // namespace
-
-double monotonicMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-}
 
 void startBenchProbe()
 {

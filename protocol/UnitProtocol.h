@@ -32,12 +32,6 @@ constexpr int ParameterCount = 6;
 // The unit's six one-byte settings in wire order.
 using UnitParameters = std::array<std::uint8_t, ParameterCount>;
 
-// Pacing of the exchanges, in milliseconds between timer ticks.
-constexpr int SetUpTickMs = 200;
-constexpr int DownloadTickMs = 200;
-constexpr int UploadTickMs = 125;
-constexpr int SpeedTickMs = 1000;
-
 // Line settings: 9600 baud, 8 data bits, no parity, one stop bit.
 constexpr int BaudRate = 9600;
 

@@ -1,6 +1,6 @@
 #include "MemorySerialDevice.h"
 
-#include "Sio.h"
+#include "serial/Sio.h"
 
 void MemoryLine::receive(const QByteArray &bytes)
 {

@@ -6,6 +6,3 @@
 // "main-painted 234.567"), dismisses the splash as soon as it has been painted, and quits once
 // the main window has been painted.
 void startBenchProbe();
-
-// CLOCK_MONOTONIC in milliseconds, the clock the benchmark also reads.
-double monotonicMs();

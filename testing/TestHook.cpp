@@ -12,8 +12,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "frmSplash.h"
-#include "LEDMeter.h"
+#include "widgets/LEDMeter.h"
 
 namespace {
 
@@ -81,11 +80,11 @@ QString answer(const QString &line)
         return names.join(u' ');
     }
     if (command == u"splash") {
-        if (frmSplash *splash = frmSplash::instance()) {
-            QTimer::singleShot(0, splash, [splash] { splash->dismiss(); });
-            return QStringLiteral("ok");
-        }
-        return QStringLiteral("error: no splash");
+        QWidget *splash = topLevel(QStringLiteral("frmSplash"));
+        if (!splash)
+            return QStringLiteral("error: no splash");
+        QMetaObject::invokeMethod(splash, "dismiss", Qt::QueuedConnection);
+        return QStringLiteral("ok");
     }
     if (command == u"quit") {
         QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
