@@ -59,10 +59,10 @@ void UnitConsole::stopExchanges(const QString &reason)
                    .arg(UnitProtocol::ParameterCount);
     else if (Timer2.interval() != 0)
         text = QStringLiteral("Set-up stopped: ");
-    else if (Timer1.interval() != 0)
-        text = QStringLiteral("Speed display stopped: ");
     else if (m_mode != ConsoleMode::Idle)
         text = QStringLiteral("Disconnected: ");
+    else if (Timer1.interval() != 0)
+        text = QStringLiteral("Speed display stopped: ");
     stopAllTimers();
     setMode(ConsoleMode::Idle);
     m_view.showStatus(text + reason);

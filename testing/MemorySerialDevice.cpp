@@ -2,6 +2,8 @@
 
 #include "serial/Sio.h"
 
+#include <utility>
+
 void MemoryLine::receive(const QByteArray &bytes)
 {
     if (!open)
@@ -45,13 +47,23 @@ qint32 MemorySerialDevice::open()
     return SioOk;
 }
 
-qint32 MemorySerialDevice::configure(qint32, qint32, qint32, qint32)
+qint32 MemorySerialDevice::configure(qint32 baud, qint32 parity, qint32 stopBits, qint32 dataBits)
 {
+    // -1 leaves a setting as it is, as for a real device.
+    for (auto [value, setting] : {std::pair{baud, &m_line.baud},
+                                  {parity, &m_line.parity},
+                                  {stopBits, &m_line.stopBits},
+                                  {dataBits, &m_line.dataBits}}) {
+        if (value != -1)
+            *setting = value;
+    }
     return SioOk;
 }
 
 qint32 MemorySerialDevice::write(quint8 byte)
 {
+    if (!m_line.writable)
+        return SioWriteFailed;
     m_line.sent.append(static_cast<char>(byte));
     return SioOk;
 }

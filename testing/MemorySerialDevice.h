@@ -11,10 +11,16 @@ struct MemoryLine
 {
     bool present = true; // false: opening fails with SioNoDevice
     bool open = false;
-    int opens = 0;       // how many times the port was opened
-    int closes = 0;      // how many times an open port was closed
-    QByteArray sent;     // every byte written, oldest first
-    QByteArray incoming; // received, not yet taken by the layer
+    int opens = 0;        // how many times the port was opened
+    int closes = 0;       // how many times an open port was closed
+    QByteArray sent;      // every byte written, oldest first
+    QByteArray incoming;  // received, not yet taken by the layer
+    bool writable = true; // false: every write fails with SioWriteFailed
+    // The line settings last configured (SioBaud, SioParms codes); -1 until set.
+    qint32 baud = -1;
+    qint32 parity = -1;
+    qint32 stopBits = -1;
+    qint32 dataBits = -1;
     class MemorySerialDevice *device = nullptr;
 
     void receive(const QByteArray &bytes); // the unit sends these

@@ -7,7 +7,7 @@
 #include <sys/types.h>
 
 // The real ombrel program, run on the offscreen platform with COM1 at a given path and driven
-// through its test hook (see app/TestHook.h). The binary's path comes from OMBREL_BINARY.
+// through its test hook (see testing/TestHook.h). The binary's path comes from OMBREL_BINARY.
 class ProgramProcess
 {
 public:

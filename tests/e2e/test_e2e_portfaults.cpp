@@ -128,13 +128,13 @@ void TestEndToEndPortFaults::com1CannotBeOpened()
     QCOMPARE(run.program.text(QStringLiteral("Form1.Status")),
              QStringLiteral("Could not open Port 1"));
 
-    // The window works on: a set-up polls the closed port, and nothing reaches anything.
+    // The window works on: Set Up Remote says the port is not open and starts nothing, and
+    // nothing reaches anything.
     const qint64 memoryBefore = residentKb(run.programId());
     QVERIFY(run.program.click(QStringLiteral("Form1.Command1")));
     QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"),
-                                    QStringLiteral("Trying to connect")));
-    QVERIFY2(run.controlsMiss(ConsoleMode::SettingUp).isEmpty(),
-             run.controlsMiss(ConsoleMode::SettingUp));
+                                    QStringLiteral("Port 1 is not open: see Options, Com Ports")));
+    QVERIFY2(run.controlsMiss(ConsoleMode::Idle).isEmpty(), run.controlsMiss(ConsoleMode::Idle));
     const double cpu = run.cpuSecondsOver(800);
     QVERIFY2(cpu < 0.1, qPrintable(QStringLiteral("%1 s of CPU in 0.8 s").arg(cpu)));
     QVERIFY(run.programRunning());
@@ -146,7 +146,7 @@ void TestEndToEndPortFaults::com1CannotBeOpened()
     if (com1 == Com1::RegularFile)
         QCOMPARE(QFileInfo(run.com1Path()).size(), 0);
 
-    // The unit becomes reachable; OK opens the port and the running set-up connects.
+    // The unit becomes reachable; OK opens the port and a set-up connects.
     switch (com1) {
     case Com1::NoPermission:
         QVERIFY(outsider.letIn(run.unitLine()));
@@ -160,6 +160,7 @@ void TestEndToEndPortFaults::com1CannotBeOpened()
     }
     QVERIFY(run.pressPortsOk());
     QVERIFY(run.program.waitForText(QStringLiteral("Form3.Text2"), QStringLiteral("Port Open 1")));
+    QVERIFY(run.program.click(QStringLiteral("Form1.Command1")));
     QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"), QStringLiteral("Connected "),
                                     15000));
     const QList<quint8> sent = sentByPc(run.unit());
