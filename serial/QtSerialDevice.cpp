@@ -3,8 +3,10 @@
 #include "PortNames.h"
 #include "SioCodes.h"
 
+#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <poll.h>
+#endif
 
 QtSerialDevice::QtSerialDevice(qint32 portIndex, QObject *parent) : SerialDevice(parent)
 {
@@ -88,12 +90,16 @@ bool QtSerialDevice::isOpen() const
 
 bool QtSerialDevice::hasHungUp() const
 {
+#ifndef Q_OS_UNIX
+    return true; // Windows reports a vanished device with its own errors
+#else
     pollfd device{static_cast<int>(m_port.handle()), POLLIN, 0};
     int ready;
     do {
         ready = ::poll(&device, 1, 0);
     } while (ready < 0 && errno == EINTR);
     return ready < 0 || (device.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#endif
 }
 
 void QtSerialDevice::onError(QSerialPort::SerialPortError error)
