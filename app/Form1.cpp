@@ -8,6 +8,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+
+#include <utility>
 
 #include "common/BuiltInSettings.h"
 #include "console/UnitConsole.h"
@@ -215,13 +218,25 @@ void Form1::Form_Load()
 
     const UnitPort::Outcome outcome = UnitPort::instance().openFirstPort();
     showStatus(outcome.text);
-    // The status line's text is fixed; why the port would not open is one hover away.
+    // The status line's text is fixed; why the port would not open is one hover away. What to
+    // do about a port this user may not open is said in plain words once the window shows.
     Status->setToolTip(outcome.reason);
+    m_pendingAdvice = outcome.advice;
 
     ConsoleVariables &variables = Form1Variables();
     variables.TransferStep = 0;
     variables.AwaitingReply = False16;
     variables.LastSpeed = 0;
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_pendingAdvice.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, advice = std::exchange(m_pendingAdvice, QString())] {
+        showMessage(advice);
+    });
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -84,6 +84,7 @@ public:
     QLineEdit *RTC;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -104,4 +105,5 @@ private:
     QLineEdit *settingField(int position) const;
 
     UnitConsole *m_console = nullptr;
+    QString m_pendingAdvice; // shown once the window is first shown
 };

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "CommandLine.h"
 #include "common/BuiltInSettings.h"
 #include "Form1.h"
 #include "serial/Sio.h"
@@ -11,6 +12,11 @@
 
 int main(int argc, char *argv[])
 {
+    // --help, --version and --list-ports answer without a display and open no window or port.
+    if (const std::optional<int> status = runCommandLineOnly(
+            argc, argv, BuiltInSettings::ProgramName, QStringLiteral(OMBREL_VERSION)))
+        return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(BuiltInSettings::ProgramName);
     QApplication::setApplicationVersion(QStringLiteral(OMBREL_VERSION));

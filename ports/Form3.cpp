@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
@@ -11,6 +12,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/BuiltInSettings.h"
 #include "common/NumberText.h"
 #include "PortDeviceHint.h"
 #include "unit/UnitPort.h"
@@ -99,7 +101,7 @@ void Form3::Form_Load()
     // stays open. Any other number is a change and closes the port, just as typing it would.
     const qint16 number = UnitPort::instance().PortNumber();
     Text1->setText(DecimalText(number));
-    Text1->setToolTip(portDeviceHint(number, systemSerialDevices()));
+    Text1->setToolTip(portDeviceHint(number, systemSerialPorts()));
 }
 
 void Form3::Text1_Change()
@@ -116,14 +118,20 @@ void Form3::Command1_Click()
 {
     const UnitPort::Outcome outcome = UnitPort::instance().open();
     Text2->setText(outcome.text);
-    // The outcome's text is fixed; why the port would not open is one hover away.
+    // The outcome's text is fixed; why the port would not open is one hover away, and what to
+    // do about a port this user may not open is said once in plain words.
     Text2->setToolTip(outcome.reason);
+    if (!outcome.advice.isEmpty()) {
+        QMessageBox box(QMessageBox::NoIcon, BuiltInSettings::ProgramName, outcome.advice,
+                        QMessageBox::Ok, this);
+        box.exec();
+    }
 }
 
 bool Form3::eventFilter(QObject *watched, QEvent *event)
 {
     // The tooltip is written when it is asked for, so it lists the devices present right now.
     if (watched == Text1 && event->type() == QEvent::ToolTip)
-        Text1->setToolTip(portDeviceHint(UnitPort::instance().PortNumber(), systemSerialDevices()));
+        Text1->setToolTip(portDeviceHint(UnitPort::instance().PortNumber(), systemSerialPorts()));
     return QWidget::eventFilter(watched, event);
 }

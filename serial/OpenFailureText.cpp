@@ -1,6 +1,26 @@
 #include "OpenFailureText.h"
 
+#include "PortPermission.h"
 #include "SioCodes.h"
+
+namespace {
+
+QString accessDeniedText(const QString &device)
+{
+    if (lacksPermission(device)) {
+        if (const std::optional<DevicePermission> permission = devicePermission(device)) {
+            if (permission->groupMayOpen)
+                return QStringLiteral("No access to %1: only members of the group %2 may open it")
+                    .arg(device, permission->group);
+            return QStringLiteral("No access to %1: only its owner, %2, may open it")
+                .arg(device, permission->owner);
+        }
+    }
+    // This user may read and write it, so it is taken.
+    return QStringLiteral("No access to %1: another program has it open").arg(device);
+}
+
+} // namespace
 
 QString openFailureText(qint32 code, const QString &device)
 {
@@ -10,9 +30,7 @@ QString openFailureText(qint32 code, const QString &device)
     case SioNoDevice:
         return QStringLiteral("Nothing at %1: is the cable or its adapter plugged in?").arg(device);
     case SioAccessDenied:
-        return QStringLiteral("No access to %1: another program has it open, or this user may "
-                              "not open it (on Linux, members of the group dialout may)")
-            .arg(device);
+        return accessDeniedText(device);
     case SioOpenFailed:
         return QStringLiteral("%1 is not a serial port").arg(device);
     case SioBadParameter:

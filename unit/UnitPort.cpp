@@ -43,18 +43,22 @@ UnitPort::Outcome UnitPort::open()
         return {false, QStringLiteral("Could not open Port ") + m_unusableNumber,
                 QStringLiteral("%1 is not a COM port number: ports are numbered 1 to %2")
                     .arg(m_unusableNumber)
-                    .arg(SioHighestPortIndex + 1)};
+                    .arg(SioHighestPortIndex + 1),
+                QString()};
     }
     const bool wasLost = isLost();
     const qint32 opened = OpenUnitPort(m_index);
     const QString number = DecimalText(m_index + 1);
     if (opened < 0) {
+        const QString device = unitPortName(m_index);
+        const qint32 failure = SioOpenFailure(m_index);
         return {false, QStringLiteral("Could not open Port ") + number,
-                openFailureText(SioOpenFailure(m_index), unitPortName(m_index))};
+                openFailureText(failure, device),
+                m_permissionNotice.take(failure, m_number, device)};
     }
     (void)SioRxClear(m_index); // an open port always clears
     emit changed(wasLost ? Change::Reopened : Change::Opened, m_number);
-    return {true, QStringLiteral("Port Open ") + number, QString()};
+    return {true, QStringLiteral("Port Open ") + number, QString(), QString()};
 }
 
 void UnitPort::close()

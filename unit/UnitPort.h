@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "serial/PortPermission.h"
+
 // The one owner of the unit's serial port. It knows which COM number the user chose, opens the
 // port the unit's way (9600 baud, 8 data bits, no parity, one stop bit), closes it, and tells
 // whoever listens every time that changes. The windows and the console ask it; nothing else
@@ -28,6 +30,9 @@ public:
         bool opened = false;
         QString text;   // "Port Open n" or "Could not open Port n"
         QString reason; // why it would not open, for a tooltip; empty when it opened
+        // What the user can do about it, to show in a message: given the first time in a run
+        // that the port exists but this user may not open it. Empty otherwise.
+        QString advice;
     };
 
     explicit UnitPort(QObject *parent = nullptr);
@@ -74,4 +79,5 @@ private:
     qint16 m_index = 0;
     qint16 m_number = 0;
     QString m_unusableNumber; // set while the chosen text cannot be a port number
+    PermissionNotice m_permissionNotice;
 };

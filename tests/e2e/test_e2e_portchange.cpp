@@ -134,7 +134,7 @@ void TestEndToEndPortChange::okWithNumberThatCannotBeAPortOpensNothing()
     QVERIFY(program.waitForText(QStringLiteral("Form1.Status"),
                                 QStringLiteral("Port 2 is not open: see Options, Com Ports")));
     QTest::qWait(600); // a set-up would have polled by now
-    QCOMPARE(unit.loggedBytes().size(), 0);
+    QCOMPARE(valuesOf(unit.loggedBytes(), true), QList<quint8>());
 
     // The same window then opens COM2 as usual.
     QVERIFY(program.setText(QStringLiteral("Form3.Text1"), QStringLiteral("2")));

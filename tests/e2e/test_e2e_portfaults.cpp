@@ -127,6 +127,18 @@ void TestEndToEndPortFaults::com1CannotBeOpened()
     QVERIFY(run.startProgram());
     QCOMPARE(run.program.text(QStringLiteral("Form1.Status")),
              QStringLiteral("Could not open Port 1"));
+    // A port this user may not open is explained once, in a message, as soon as the window
+    // shows; the other faults keep to the tooltip.
+    if (com1 == Com1::NoPermission) {
+        QTRY_VERIFY(!run.program.modalText().isEmpty());
+        const QString advice = run.program.modalText();
+        QVERIFY2(advice.contains(QStringLiteral("Port 1")), qPrintable(advice));
+        QCOMPARE(run.program.ask(QStringLiteral("accept")), QStringLiteral("ok"));
+        QTRY_VERIFY(run.program.modalText().isEmpty());
+    } else {
+        QTest::qWait(100);
+        QCOMPARE(run.program.modalText(), QString());
+    }
 
     // The window works on: Set Up Remote says the port is not open and starts nothing, and
     // nothing reaches anything.

@@ -2,83 +2,100 @@
 
 #include "ports/PortDeviceHint.h"
 
-Q_DECLARE_METATYPE(QList<SystemSerialDevice>)
+using PortList = QList<SerialPortEntry>;
+Q_DECLARE_METATYPE(PortList)
 
-// The Ports window's tooltip: the device behind the chosen COM number, the numbers the
-// environment maps, and the serial devices the system lists.
+// The Ports window's tooltip: the device behind the chosen COM number, then the COM numbers in
+// use on this machine, as `ombrel --list-ports` prints them.
 class TestPortDeviceHint : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void cleanup();
     void hintLines_data();
     void hintLines();
-
-private:
-    QList<QByteArray> m_variablesSet;
+    void readsTheProcessEnvironmentByDefault();
 };
-
-void TestPortDeviceHint::cleanup()
-{
-    for (const QByteArray &name : std::as_const(m_variablesSet))
-        qunsetenv(name.constData());
-    m_variablesSet.clear();
-}
 
 void TestPortDeviceHint::hintLines_data()
 {
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<int>("portNumber");
-    QTest::addColumn<QList<SystemSerialDevice>>("devices");
-    QTest::addColumn<QStringList>("expectedLines"); // in this order, among the hint's lines
+    QTest::addColumn<PortList>("ports");
+    QTest::addColumn<QStringList>("expected");
 
-    const QList<SystemSerialDevice> adapters{{"/dev/ttyUSB0", "FT232R USB UART"},
-                                             {"/dev/ttyS0", ""}};
-    QTest::newRow("port named by the environment")
-        << QStringList{"OMBREL_COM10=/dev/ttyACM0", "OMBREL_COM3=/dev/pts/77"} << 3 << adapters
+    const PortList ports{{"/dev/ttyUSB0", "FT232R USB UART", true, "usb-FTDI_FT232R"},
+                         {"/dev/ttyS0", "", false, ""}};
+    QTest::newRow("port named by a variable")
+        << QStringList{"OMBREL_COM10=/dev/ttyACM0", "OMBREL_COM3=/dev/pts/77"} << 3 << ports
         << QStringList{"COM3 is /dev/pts/77 (set by OMBREL_COM3).",
-                       "Set on this machine:",
-                       "  COM3 = /dev/pts/77",
-                       "  COM10 = /dev/ttyACM0",
-                       "Serial devices the system lists:",
-                       "  /dev/ttyUSB0 (FT232R USB UART)",
-                       "  /dev/ttyS0"};
-    QTest::newRow("default device, nothing listed")
-        << QStringList{} << 2 << QList<SystemSerialDevice>{}
-        << QStringList{"COM2 is /dev/ttyS1.", "The system lists no serial devices."};
+                       "COM numbers on this machine (on-board ports first, then adapters):",
+                       "COM1  /dev/ttyS0  (on-board)",
+                       "COM2  /dev/ttyUSB0  FT232R USB UART  (adapter)",
+                       "COM3  /dev/pts/77  (set by OMBREL_COM3)",
+                       "COM10  /dev/ttyACM0  (set by OMBREL_COM10)",
+                       "Any other COM n is /dev/ttyS(n-1); the variable OMBREL_COMn names another "
+                       "device."};
+    QTest::newRow("port from the system's list")
+        << QStringList{} << 2 << ports
+        << QStringList{"COM2 is /dev/ttyUSB0.",
+                       "COM numbers on this machine (on-board ports first, then adapters):",
+                       "COM1  /dev/ttyS0  (on-board)",
+                       "COM2  /dev/ttyUSB0  FT232R USB UART  (adapter)",
+                       "Any other COM n is /dev/ttyS(n-1); the variable OMBREL_COMn names another "
+                       "device."};
+    QTest::newRow("beyond the list")
+        << QStringList{} << 4 << ports
+        << QStringList{"COM4 is /dev/ttyS3, which the system does not list.",
+                       "COM numbers on this machine (on-board ports first, then adapters):",
+                       "COM1  /dev/ttyS0  (on-board)",
+                       "COM2  /dev/ttyUSB0  FT232R USB UART  (adapter)",
+                       "Any other COM n is /dev/ttyS(n-1); the variable OMBREL_COMn names another "
+                       "device."};
+    QTest::newRow("nothing listed, nothing set")
+        << QStringList{} << 2 << PortList{}
+        << QStringList{"COM2 is /dev/ttyS1, which the system does not list.",
+                       "No serial port: the system lists none and no OMBREL_COMn variable is set. "
+                       "COM n stands for /dev/ttyS(n-1)."};
     QTest::newRow("number below 1")
-        << QStringList{} << 0 << adapters
-        << QStringList{"COM0 is no port: COM numbers run from 1 to 256."};
-    QTest::newRow("number above 256")
-        << QStringList{"OMBREL_COM300=/dev/pts/9"} << 300 << adapters
-        << QStringList{"COM300 is no port: COM numbers run from 1 to 256."};
+        << QStringList{} << 0 << ports
+        << QStringList{"COM0 is no port: COM numbers run from 1 to 256.",
+                       "COM numbers on this machine (on-board ports first, then adapters):",
+                       "COM1  /dev/ttyS0  (on-board)",
+                       "COM2  /dev/ttyUSB0  FT232R USB UART  (adapter)",
+                       "Any other COM n is /dev/ttyS(n-1); the variable OMBREL_COMn names another "
+                       "device."};
+    QTest::newRow("number above 256, its variable not listed")
+        << QStringList{"OMBREL_COM300=/dev/pts/9"} << 300 << PortList{}
+        << QStringList{"COM300 is no port: COM numbers run from 1 to 256.",
+                       "No serial port: the system lists none and no OMBREL_COMn variable is set. "
+                       "COM n stands for /dev/ttyS(n-1)."};
 }
 
 void TestPortDeviceHint::hintLines()
 {
     QFETCH(QStringList, environment);
     QFETCH(int, portNumber);
-    QFETCH(QList<SystemSerialDevice>, devices);
-    QFETCH(QStringList, expectedLines);
+    QFETCH(PortList, ports);
+    QFETCH(QStringList, expected);
 
-    for (const QString &assignment : environment) {
-        const QByteArray name = assignment.section(u'=', 0, 0).toLatin1();
-        qputenv(name.constData(), assignment.section(u'=', 1).toLocal8Bit());
-        m_variablesSet << name;
-    }
+    QMap<QString, QString> variables;
+    for (const QString &assignment : environment)
+        variables.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
+    const QString hint = portDeviceHint(portNumber, ports,
+                                        [&](const QString &name) { return variables.value(name); });
+    QCOMPARE(hint.split(u'\n'), expected);
+}
 
-    const QString hint = portDeviceHint(portNumber, devices);
-    const QStringList lines = hint.split(u'\n');
-    qsizetype from = 0;
-    for (const QString &expected : expectedLines) {
-        const qsizetype at = lines.indexOf(expected, from);
-        QVERIFY2(at >= 0,
-                 qPrintable(
-                     QStringLiteral("missing or out of order: \"%1\" in\n%2").arg(expected, hint)));
-        from = at + 1;
-    }
-    QVERIFY2(!hint.contains(QStringLiteral("COM300 =")), "numbers beyond 256 are not listed");
+void TestPortDeviceHint::readsTheProcessEnvironmentByDefault()
+{
+    qputenv("OMBREL_COM5", "/dev/ttyUSB7");
+    const QString hint = portDeviceHint(5, {});
+    qunsetenv("OMBREL_COM5");
+    QVERIFY2(hint.startsWith(QStringLiteral("COM5 is /dev/ttyUSB7 (set by OMBREL_COM5).\n")),
+             qPrintable(hint));
+    QVERIFY2(hint.contains(QStringLiteral("\nCOM5  /dev/ttyUSB7  (set by OMBREL_COM5)\n")),
+             qPrintable(hint));
 }
 
 QTEST_MAIN(TestPortDeviceHint)
