@@ -1,5 +1,6 @@
 #include "Interrupts.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -20,10 +21,12 @@ extern "C" void onSignal(int)
 
 } // namespace
 
+// Made on first use as a child of the application, so that its notifier goes with the event
+// loop it belongs to. The handlers stay installed; after that they only set the flag.
 Interrupts &Interrupts::instance()
 {
-    static Interrupts interrupts;
-    return interrupts;
+    static Interrupts *interrupts = new Interrupts(QCoreApplication::instance());
+    return *interrupts;
 }
 
 bool Interrupts::raised()
@@ -31,7 +34,7 @@ bool Interrupts::raised()
     return signalled != 0;
 }
 
-Interrupts::Interrupts()
+Interrupts::Interrupts(QObject *parent) : QObject(parent)
 {
     if (::pipe(wakeUp) != 0)
         return;

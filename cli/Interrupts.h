@@ -12,7 +12,7 @@ class Interrupts : public QObject
     Q_OBJECT
 
 public:
-    // Installs the handlers on first use.
+    // Installs the handlers on first use, which must come after the application is made.
     static Interrupts &instance();
     // Whether a signal has arrived during this run.
     static bool raised();
@@ -21,7 +21,7 @@ signals:
     void interrupted();
 
 private:
-    Interrupts();
+    explicit Interrupts(QObject *parent);
     void drain();
 
     QSocketNotifier *m_notifier = nullptr;
