@@ -14,8 +14,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "unit's six settings, writes them back, resets the unit and shows the road speed"
     "it reports."
     ""
-    "The user's guide is included and opens without a network. ombrel-unit, a"
-    "simulated unit on a pseudo-terminal, lets you try the program without a vehicle.")
+    "The user's guide is included and opens without a network. ombrel-cli does the"
+    "same from a terminal, with a history of what was written to which unit."
+    "ombrel-unit, a simulated unit on a pseudo-terminal, lets you try the programs"
+    "without a vehicle.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -1,6 +1,7 @@
-# ombrel(1) and ombrel-unit(1), with this build's version and paths, gzipped as Debian wants.
+# ombrel(1), ombrel-unit(1) and ombrel-cli(1), with this build's version and paths, gzipped as
+# Debian wants.
 find_program(GZIP gzip REQUIRED)
-foreach(page ombrel.1 ombrel-unit.1)
+foreach(page ombrel.1 ombrel-unit.1 ombrel-cli.1)
     set(text ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
     configure_file(${page}.in ${text} @ONLY)
     add_custom_command(OUTPUT ${text}.gz

@@ -1,0 +1,13 @@
+#pragma once
+
+// ombrel-cli's exit statuses, as --help and the manual page list them.
+namespace ExitStatus {
+
+constexpr int Done = 0;
+constexpr int NoAnswer = 1;        // no answer, a transfer incomplete, a reset not confirmed
+constexpr int BadInput = 2;        // bad usage or bad input: nothing was sent
+constexpr int PortUnavailable = 3; // the port cannot be opened
+constexpr int NotVerified = 4;     // the unit does not hold what was written
+constexpr int Interrupted = 130;   // Ctrl-C, SIGTERM or SIGHUP before the command finished
+
+} // namespace ExitStatus

@@ -1,0 +1,151 @@
+#include "History.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+
+#include "SettingsText.h"
+
+namespace History {
+
+namespace {
+
+// Settings as the history holds them, by name, as a list: "120,5,yes,70,85,15".
+QString settingsList(const QJsonValue &value)
+{
+    const QJsonObject object = value.toObject();
+    QStringList values;
+    for (const QString &name : SettingsText::names()) {
+        const QJsonValue setting = object.value(name);
+        if (setting.isBool())
+            values << (setting.toBool() ? QStringLiteral("yes") : QStringLiteral("no"));
+        else if (setting.isDouble())
+            values << QString::number(setting.toInt());
+        else
+            values << QStringLiteral("?");
+    }
+    return values.join(u',');
+}
+
+// A value as compact JSON text. QJsonDocument holds only arrays and objects, so the value goes
+// into a list of one, whose brackets are then dropped.
+QByteArray compact(const QJsonValue &value)
+{
+    const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return list.mid(1, list.size() - 2);
+}
+
+// An object as compact JSON with its members in the given order, any others after them; a
+// member that is itself an object has its settings in wire order.
+QByteArray orderedJson(const QJsonObject &object, const QStringList &order)
+{
+    QStringList keys = order;
+    for (const QString &key : object.keys()) {
+        if (!keys.contains(key))
+            keys << key;
+    }
+    QByteArrayList members;
+    for (const QString &key : keys) {
+        if (!object.contains(key))
+            continue;
+        const QJsonValue value = object.value(key);
+        const QStringList settingNames(SettingsText::names().cbegin(),
+                                       SettingsText::names().cend());
+        members << compact(key) + ':' +
+                       (value.isObject() ? orderedJson(value.toObject(), settingNames)
+                                         : compact(value));
+    }
+    return '{' + members.join(',') + '}';
+}
+
+} // namespace
+
+QString path()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/ombrel/history.jsonl");
+}
+
+QJsonObject entry(const QString &command, int portNumber, const QString &device)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return {
+        {QStringLiteral("time"),
+         now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs)},
+        {QStringLiteral("port"), portNumber},
+        {QStringLiteral("device"), device},
+        {QStringLiteral("command"), command},
+    };
+}
+
+bool append(const QJsonObject &line, QString *problem)
+{
+    const QString file = path();
+    if (!QDir().mkpath(QFileInfo(file).path())) {
+        *problem = QStringLiteral("cannot make the folder %1").arg(QFileInfo(file).path());
+        return false;
+    }
+    QFile history(file);
+    if (!history.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        *problem = QStringLiteral("cannot write %1: %2").arg(file, history.errorString());
+        return false;
+    }
+    // One write of the whole line, so that two programs appending at once do not mix lines.
+    const QByteArray text = orderedJson(line, {"time", "port", "device", "command", "before",
+                                               "written", "after", "outcome", "exit"}) +
+                            '\n';
+    if (history.write(text) != text.size() || !history.flush()) {
+        *problem = QStringLiteral("cannot write %1: %2").arg(file, history.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool read(QStringList *lines, QString *problem)
+{
+    QFile history(path());
+    if (!history.exists())
+        return true;
+    if (!history.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *problem =
+            QStringLiteral("cannot read %1: %2").arg(history.fileName(), history.errorString());
+        return false;
+    }
+    while (!history.atEnd()) {
+        const QString line = QString::fromUtf8(history.readLine()).trimmed();
+        if (!line.isEmpty())
+            *lines << line;
+    }
+    return true;
+}
+
+QString describe(const QString &line)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+    const QJsonObject entry = document.object();
+    if (!document.isObject() || !entry.contains(QStringLiteral("command")))
+        return line;
+
+    QStringList parts;
+    parts << entry.value(QStringLiteral("time")).toString();
+    parts << QStringLiteral("COM%1 %2")
+                 .arg(entry.value(QStringLiteral("port")).toInt())
+                 .arg(entry.value(QStringLiteral("device")).toString());
+    QString command = entry.value(QStringLiteral("command")).toString();
+    if (entry.contains(QStringLiteral("written")))
+        command += u' ' + settingsList(entry.value(QStringLiteral("written")));
+    parts << command;
+    for (const char *key : {"before", "after"}) {
+        const QString name = QLatin1String(key);
+        if (entry.value(name).isObject())
+            parts << name + u' ' + settingsList(entry.value(name));
+    }
+    parts << entry.value(QStringLiteral("outcome")).toString();
+    return parts.join(QStringLiteral("  "));
+}
+
+} // namespace History

@@ -1,0 +1,201 @@
+// ombrel-cli read against the simulated unit: the settings by name and as JSON, the set-up's and
+// the download's bytes and pacing, a download that falls short, a unit that never answers, a
+// port that cannot be opened, and Ctrl-C during the set-up.
+
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <unistd.h>
+
+#include "CliEndToEnd.h"
+
+using namespace UnitProtocol;
+
+class TestCliRead : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsSettingsByName();
+    void readsSettingsAsJson();
+    void pollsUntilTheUnitAnswers();
+    void incompleteDownloadNamesWhatIsMissing();
+    void givesUpAfterTheFiftiethPoll();
+    void missingPort();
+    void busyPort();
+    void portWithoutPermission();
+    void ctrlCStopsTheSetUp();
+};
+
+void TestCliRead::readsSettingsByName()
+{
+    UnitProcess unit;
+    QVERIFY(unit.start({"--settings", "12,34,1,70,80,25"}));
+    CliProcess cli;
+    const CliResult result = cli.run({"read"}, unit.linkPath());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QStringLiteral("calibration 12\nlock-delay 34\nrelock-after-stop yes\n"
+                                        "alarm-1 70\nalarm-2 80\nlock-speed 25\n"));
+    QCOMPARE(result.err, QString()); // no progress when standard error is not a terminal
+
+    // The window's set-up and download: a poll answered by 'C', then 'R' and an acknowledgement
+    // after each of the first five settings, 200 ms apart.
+    const QList<LoggedByte> log = unit.loggedBytes();
+    QCOMPARE(valuesOf(log, true),
+             QList<quint8>({Poll, ReadParameters, Poll, Poll, Poll, Poll, Poll}));
+    QCOMPARE(valuesOf(log, false), QList<quint8>({Connected, 12, 34, 1, 70, 80, 25}));
+    const QList<double> gaps = spacings(timesOf(fromFirst(log, ReadParameters), true));
+    qInfo("read: acknowledgements every %s ms", qPrintable(describeTimes(gaps)));
+    QVERIFY2(timingMiss(gaps, DownloadTickMs).isEmpty(), timingMiss(gaps, DownloadTickMs));
+    // Nothing is written by a read, so it leaves no history.
+    QVERIFY(cli.historyLines().isEmpty());
+}
+
+void TestCliRead::readsSettingsAsJson()
+{
+    UnitProcess unit;
+    QVERIFY(unit.start({"--settings", "0,255,0,1,2,3"}));
+    CliProcess cli;
+    const CliResult result = cli.run({"read", "--json"}, unit.linkPath());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QStringLiteral("{\n  \"calibration\": 0,\n  \"lock-delay\": 255,\n"
+                                        "  \"relock-after-stop\": false,\n  \"alarm-1\": 1,\n"
+                                        "  \"alarm-2\": 2,\n  \"lock-speed\": 3\n}\n"));
+}
+
+void TestCliRead::pollsUntilTheUnitAnswers()
+{
+    // The unit answers the third poll; polls leave 400 ms apart.
+    UnitProcess unit;
+    QVERIFY(unit.start({"--answer-poll", "3"}));
+    CliProcess cli;
+    const CliResult result = cli.run({"read"}, unit.linkPath());
+    QCOMPARE(result.exitCode, 0);
+    const QList<LoggedByte> setUp = untilFirst(unit.loggedBytes(), ReadParameters);
+    QCOMPARE(valuesOf(setUp, true), QList<quint8>({Poll, Poll, Poll}));
+    const QList<double> gaps = spacings(timesOf(setUp, true));
+    qInfo("set-up: polls every %s ms", qPrintable(describeTimes(gaps)));
+    QVERIFY2(timingMiss(gaps, PollSpacingMs).isEmpty(), timingMiss(gaps, PollSpacingMs));
+}
+
+void TestCliRead::incompleteDownloadNamesWhatIsMissing()
+{
+    // The unit falls silent after 'C' and three settings.
+    UnitProcess unit;
+    QVERIFY(unit.start({"--mute-after", "4"}));
+    CliProcess cli;
+    const CliResult result = cli.run({"read"}, unit.linkPath());
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, QStringLiteral("ombrel-cli: Download incomplete, 3 of 6 received: "
+                                        "alarm-1, alarm-2, lock-speed did not arrive\n"));
+    // The window's download all the same: five acknowledgements.
+    QCOMPARE(valuesOf(fromFirst(unit.loggedBytes(), ReadParameters), true),
+             QList<quint8>({ReadParameters, Poll, Poll, Poll, Poll, Poll}));
+}
+
+void TestCliRead::givesUpAfterTheFiftiethPoll()
+{
+    // A unit whose power was not cycled ignores polls: 50 of them, 400 ms apart, then the
+    // window's text.
+    UnitProcess unit;
+    QVERIFY(unit.start({"--answer-poll", "never", "--speed", "off"}));
+    CliProcess cli;
+    QVERIFY(cli.start({"read"}, unit.linkPath()));
+    const CliResult result = cli.finish(40000);
+    const double ended = monotonicNowMs();
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err,
+             QStringLiteral("ombrel-cli: Error connecting did you cycle power? (COM1, %1: 50 "
+                            "polls)\n")
+                 .arg(unit.linkPath()));
+    QVERIFY(unit.waitForLogged(true, Poll, 50, 2000)); // the unit may log the last one later
+    const QList<double> polls = timesOf(unit.loggedBytes(), true);
+    QCOMPARE(polls.size(), 50);
+    QCOMPARE(valuesOf(unit.loggedBytes(), true), QList<quint8>(50, Poll));
+    // Over 20 s a busy machine makes a tick late now and then; the timer does not drift, so the
+    // span of the 49 gaps and their median are held to the tolerance (the first gaps one by one
+    // in pollsUntilTheUnitAnswers).
+    QList<double> gaps = spacings(polls);
+    std::sort(gaps.begin(), gaps.end());
+    const double span = polls.constLast() - polls.constFirst();
+    qInfo("give-up: 49 gaps from %.1f to %.1f ms, median %.1f ms; 50 polls over %.1f ms",
+          gaps.constFirst(), gaps.constLast(), gaps[gaps.size() / 2], span);
+    QVERIFY2(timingMiss({gaps[gaps.size() / 2]}, PollSpacingMs).isEmpty(),
+             timingMiss({gaps[gaps.size() / 2]}, PollSpacingMs));
+    QVERIFY2(timingMiss({span}, 49 * PollSpacingMs).isEmpty(),
+             timingMiss({span}, 49 * PollSpacingMs));
+    // It ends right after the 50th poll: the reply to it is not waited for.
+    QVERIFY2(ended - polls.constLast() < 1000, qPrintable(QString::number(ended - polls.last())));
+}
+
+void TestCliRead::missingPort()
+{
+    CliProcess cli;
+    const QString nowhere = cli.folder() + QStringLiteral("/ttyUSB9");
+    const CliResult result = cli.run({"--device", nowhere, "read"});
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(result.err, QStringLiteral("ombrel-cli: Could not open Port 1: Nothing at %1: is the "
+                                        "cable or its adapter plugged in?\n")
+                             .arg(nowhere));
+}
+
+void TestCliRead::busyPort()
+{
+    // One ombrel-cli watches the speed; a second one cannot have the port meanwhile.
+    UnitProcess unit;
+    QVERIFY(unit.start({"--speed", "30"}));
+    CliProcess watching;
+    QVERIFY(watching.start({"speed", "--seconds", "4"}, unit.linkPath()));
+    QVERIFY(watching.process().waitForReadyRead(3000)); // its first speed line
+    CliProcess cli;
+    const CliResult result = cli.run({"--port", "2", "--device", unit.linkPath(), "read"});
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(result.err, QStringLiteral("ombrel-cli: Could not open Port 2: %1 is busy: another "
+                                        "program has it open (is ombrel or another ombrel-cli "
+                                        "running?)\n")
+                             .arg(unit.linkPath()));
+    QCOMPARE(watching.finish().exitCode, 0);
+    QCOMPARE(timesOf(unit.loggedBytes(), true).size(), 0);
+}
+
+void TestCliRead::portWithoutPermission()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may open any device");
+    CliProcess cli;
+    const QString locked = cli.folder() + QStringLiteral("/ttyLocked");
+    QFile device(locked);
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    device.close();
+    QVERIFY(device.setPermissions(QFileDevice::Permissions()));
+    const CliResult result = cli.run({"--device", locked, "read"});
+    QCOMPARE(result.exitCode, 3);
+    QVERIFY2(result.err.startsWith(QStringLiteral("ombrel-cli: Could not open Port 1: no "
+                                                  "permission to open %1: ")
+                                       .arg(locked)),
+             qPrintable(result.err));
+}
+
+void TestCliRead::ctrlCStopsTheSetUp()
+{
+    UnitProcess unit;
+    QVERIFY(unit.start({"--answer-poll", "never", "--speed", "off"}));
+    CliProcess cli;
+    QVERIFY(cli.start({"read"}, unit.linkPath()));
+    QVERIFY(unit.waitForLogged(true, Poll, 3));
+    ::kill(static_cast<pid_t>(cli.process().processId()), SIGINT);
+    const CliResult result = cli.finish(5000);
+    QCOMPARE(result.exitCode, 130);
+    QCOMPARE(result.err,
+             QStringLiteral("ombrel-cli: interrupted: Set-up stopped: port 1 closed\n"));
+    // No poll after it ended.
+    const qsizetype polls = timesOf(unit.loggedBytes(), true).size();
+    QTest::qWait(600);
+    QCOMPARE(timesOf(unit.loggedBytes(), true).size(), polls);
+}
+
+QTEST_GUILESS_MAIN(TestCliRead)
+#include "test_cli_read.moc"
