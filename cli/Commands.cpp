@@ -11,7 +11,7 @@
 #include "ExitStatus.h"
 #include "History.h"
 #include "Interrupts.h"
-#include "PortList.h"
+#include "serial/PortListing.h"
 #include "SettingsText.h"
 #include "UnitSession.h"
 
@@ -315,7 +315,7 @@ int runSpeed(const CommandLine &line, Progress &progress)
 
 int runPorts()
 {
-    printOut(portLines().join(u'\n') + u'\n');
+    printOut(portListLines().join(u'\n') + u'\n');
     return ExitStatus::Done;
 }
 

@@ -6,7 +6,6 @@
 
 #include "console/Pacing.h"
 #include "Interrupts.h"
-#include "PortProblems.h"
 #include "serial/PortNames.h"
 #include "serial/Sio.h"
 
@@ -65,10 +64,12 @@ QString UnitSession::open(qint16 portNumber)
         m_progress.show(outcome.text);
         return QString();
     }
-    const QString path = device();
-    return outcome.text + QStringLiteral(": ") +
-           openProblem(SioOpenFailure(m_port.PortIndex()), path, deviceAccess(path),
-                       outcome.reason);
+    // The reason names the device and, for a port this user may not open, the group that may;
+    // the advice says what to do about it.
+    QString problem = outcome.text + QStringLiteral(": ") + outcome.reason;
+    if (!outcome.advice.isEmpty())
+        problem += u'\n' + outcome.advice;
+    return problem;
 }
 
 qint16 UnitSession::portNumber() const

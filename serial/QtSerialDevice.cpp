@@ -80,6 +80,10 @@ void QtSerialDevice::discardPendingInput()
 
 void QtSerialDevice::close()
 {
+    // Bytes still queued in the port go to the device first: a '9' written just before the
+    // window closes must not be lost.
+    if (m_port.isOpen())
+        m_port.flush();
     m_port.close();
 }
 

@@ -1,6 +1,8 @@
 // ombrel-cli without a unit: --help and its exit statuses, the manual page that describes the
 // same, the port listing and an empty history.
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -105,11 +107,18 @@ void TestCliHelp::ports()
     cli.setVariable(QStringLiteral("OMBREL_COM4"), QString()); // empty: as if not set
     const CliResult result = cli.run({"ports"});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(linesOf(result.out),
-             QStringList(
-                 {QStringLiteral("COM1  %1/no-such-port  (set by OMBREL_COM1)").arg(cli.folder()),
-                  "COM2  /dev/ttyS1", "COM3  /tmp/unit  (set by OMBREL_COM3)", "COM4  /dev/ttyS3",
-                  "COM9  /dev/ttyUSB7  (set by OMBREL_COM9)"}));
+    // The numbers the variables set, among whatever serial ports this machine lists.
+    const QStringList lines = linesOf(result.out);
+    const QStringList expected = {
+        QStringLiteral("COM1  %1/no-such-port  (set by OMBREL_COM1").arg(cli.folder()),
+        QStringLiteral("COM3  /tmp/unit  (set by OMBREL_COM3)"),
+        QStringLiteral("COM9  /dev/ttyUSB7  (set by OMBREL_COM9)")};
+    for (const QString &line : expected) {
+        QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                             [&](const QString &shown) { return shown.startsWith(line); }),
+                 qPrintable(result.out));
+    }
+    QVERIFY2(!result.out.contains(QStringLiteral("COM4  ")), qPrintable(result.out));
 
     // --device points a COM number at a device for the run, a relative path taken from here.
     QProcess &process = cli.process();

@@ -8,7 +8,6 @@
 
 #include "CommandLine.h"
 #include "History.h"
-#include "PortProblems.h"
 #include "serial/SioCodes.h"
 #include "SettingsText.h"
 
@@ -32,8 +31,6 @@ private slots:
     void commandLine();
     void badCommandLines_data();
     void badCommandLines();
-    void openProblems_data();
-    void openProblems();
     void historyKeepsOneLineEach();
 };
 
@@ -281,39 +278,6 @@ void TestCliParts::badCommandLines()
     QFETCH(QStringList, arguments);
     QFETCH(QString, problem);
     QCOMPARE(parseCommandLine(arguments).problem, problem);
-}
-
-void TestCliParts::openProblems_data()
-{
-    QTest::addColumn<int>("code");
-    QTest::addColumn<bool>("permitted");
-    QTest::addColumn<QString>("group");
-    QTest::addColumn<QString>("problem");
-
-    QTest::newRow("missing") << int(SioNoDevice) << false << ""
-                             << "the reason given";
-    QTest::newRow("busy") << int(SioAccessDenied) << true << "dialout"
-                          << "/dev/ttyUSB0 is busy: another program has it open (is ombrel or "
-                             "another ombrel-cli running?)";
-    QTest::newRow("permission")
-        << int(SioAccessDenied) << false << "dialout"
-        << "no permission to open /dev/ttyUSB0: it belongs to the group dialout; join it with "
-           "sudo usermod -aG dialout \"$USER\" and log in again";
-    QTest::newRow("permission, root's group")
-        << int(SioAccessDenied) << false << "root"
-        << "no permission to open /dev/ttyUSB0: ask the administrator for read and write access "
-           "to it";
-}
-
-void TestCliParts::openProblems()
-{
-    QFETCH(int, code);
-    QFETCH(bool, permitted);
-    QFETCH(QString, group);
-    QFETCH(QString, problem);
-    QCOMPARE(openProblem(code, QStringLiteral("/dev/ttyUSB0"), DeviceAccess{permitted, group},
-                         QStringLiteral("the reason given")),
-             problem);
 }
 
 void TestCliParts::historyKeepsOneLineEach()

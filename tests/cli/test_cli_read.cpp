@@ -153,9 +153,8 @@ void TestCliRead::busyPort()
     CliProcess cli;
     const CliResult result = cli.run({"--port", "2", "--device", unit.linkPath(), "read"});
     QCOMPARE(result.exitCode, 3);
-    QCOMPARE(result.err, QStringLiteral("ombrel-cli: Could not open Port 2: %1 is busy: another "
-                                        "program has it open (is ombrel or another ombrel-cli "
-                                        "running?)\n")
+    QCOMPARE(result.err, QStringLiteral("ombrel-cli: Could not open Port 2: No access to %1: "
+                                        "another program has it open\n")
                              .arg(unit.linkPath()));
     QCOMPARE(watching.finish().exitCode, 0);
     QCOMPARE(timesOf(unit.loggedBytes(), true).size(), 0);
