@@ -86,10 +86,10 @@ Qt::WindowFlags flagsFor(WindowKind kind, Qt::WindowFlags made)
     case WindowKind::Ordinary:
         return made;
     case WindowKind::FixedOutOfTaskBar:
-        // Where the window manager cannot be asked to leave a window out of the task bar, a
-        // tool window stays out of it.
-        return (X11Window::available() ? Qt::Window : Qt::Tool) | Qt::CustomizeWindowHint |
-               Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        // A tool window stays out of the task bar on every platform, and window managers
+        // offer it fewer of the things it must not do (no full screen).
+        return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+               Qt::WindowCloseButtonHint;
     case WindowKind::MaximizedOutOfTaskBar:
         // Where the window manager cannot be asked, opening maximized comes first: tool
         // windows are not maximized.

@@ -15,8 +15,9 @@ enum class WindowKind
 {
     // Sizable, with minimize and maximize buttons, in the task bar.
     Ordinary,
-    // Only a close button; it cannot be resized, minimized, maximized or (where the window
-    // manager lets a window say so) moved, and it stays out of the task bar.
+    // A tool window with only a close button: it cannot be resized or maximized, nor
+    // minimized or moved where the window manager heeds the Motif hints' functions (openbox
+    // keeps its minimize button whatever a window asks), and it stays out of the task bar.
     FixedOutOfTaskBar,
     // Sizable and opened maximized, out of the task bar. An ordinary window that asks to be
     // left out, rather than a tool window: window managers do not maximize tool windows.

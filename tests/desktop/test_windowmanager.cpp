@@ -188,14 +188,19 @@ void WindowManagerTest::aboutInPlaceWithOnlyClosing()
 
     const QString state = m_x11.property(about, QStringLiteral("_NET_WM_STATE"));
     QVERIFY2(contains(state, "_NET_WM_STATE_SKIP_TASKBAR"), qPrintable(state));
-    // What the window manager lets the user do with the window: close it, nothing else. Its
-    // title bar shows a button for each of these.
+    // What the window manager lets the user do with the window: no moving, resizing,
+    // maximizing or full screen, so no maximize button. Openbox keeps its minimize button
+    // whatever a window asks; other window managers drop it for the Motif functions below.
     const QString allowed = m_x11.property(about, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
     QVERIFY2(contains(allowed, "_NET_WM_ACTION_CLOSE"), qPrintable(allowed));
     for (const char *action : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE",
-                               "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                               "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN"})
+                               "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                               "_NET_WM_ACTION_FULLSCREEN"})
         QVERIFY2(!contains(allowed, action), qPrintable(allowed));
+    // Flags: functions and decorations given; functions: close alone; decorations: a border
+    // and a title bar, no buttons of their own.
+    QCOMPARE(m_x11.property(about, QStringLiteral("_MOTIF_WM_HINTS")),
+             QStringLiteral("0x3, 0x20, 0xa, 0x0, 0x0"));
     screenshot(about, QStringLiteral("about"));
 }
 
