@@ -15,6 +15,8 @@ namespace {
 // the window is about to be mapped, and the keys that press its buttons or close it.
 class WindowBehaviour : public QObject
 {
+    Q_OBJECT
+
 public:
     WindowBehaviour(QWidget *window, WindowKind kind)
         : QObject(window), m_window(window), m_kind(kind)
@@ -88,8 +90,7 @@ Qt::WindowFlags flagsFor(WindowKind kind, Qt::WindowFlags made)
     case WindowKind::FixedOutOfTaskBar:
         // A tool window stays out of the task bar on every platform, and window managers
         // offer it fewer of the things it must not do (no full screen).
-        return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-               Qt::WindowCloseButtonHint;
+        return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     case WindowKind::MaximizedOutOfTaskBar:
         // Where the window manager cannot be asked, opening maximized comes first: tool
         // windows are not maximized.
@@ -139,3 +140,5 @@ void bringForward(QWidget *window)
     window->raise();
     window->activateWindow();
 }
+
+#include "SingleWindow.moc"
