@@ -65,10 +65,21 @@ bool X11Session::start(int timeoutMs)
         return false;
     }
 
+    // The server answers before the window manager connects to it.
+    if (!waitUntil(
+            [&] {
+                return run(QStringLiteral("xprop"),
+                           {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")})
+                    .startsWith(QStringLiteral("_NET_SUPPORTED"));
+            },
+            int(qMax<qint64>(0, deadline.remainingTime())))) {
+        m_failure = QStringLiteral("the X server on %1 does not answer").arg(m_display);
+        return false;
+    }
+
     // The window manager with its own default settings, not a user's.
     m_windowManager.setProcessEnvironment(environment());
     m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
     m_windowManager.start(QStringLiteral("openbox"),
                           {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
                            QStringLiteral("/etc/xdg/openbox/rc.xml")});
@@ -85,7 +96,9 @@ bool X11Session::start(int timeoutMs)
         },
         int(qMax<qint64>(0, deadline.remainingTime())));
     if (!managing)
-        m_failure = QStringLiteral("openbox does not manage the display");
+        m_failure =
+            QStringLiteral("openbox does not manage display %1: %2")
+                .arg(m_display, QString::fromLocal8Bit(m_windowManager.readAllStandardError()));
     return managing;
 }
 
@@ -113,12 +126,28 @@ QString X11Session::run(const QString &tool, const QStringList &arguments, int t
 
 QStringList X11Session::windows(qint64 processId, const QString &captionExpression)
 {
-    const QString found =
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-             QStringLiteral("--pid"), QString::number(processId), QStringLiteral("--name"),
-             captionExpression});
-    return found.split(u'\n', Qt::SkipEmptyParts);
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--all"),
+                          QStringLiteral("--onlyvisible")};
+    if (processId > 0)
+        arguments << QStringLiteral("--pid") << QString::number(processId);
+    arguments << QStringLiteral("--name") << captionExpression;
+    return run(QStringLiteral("xdotool"), arguments).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void X11Session::click(const QPoint &at, int button, const QPoint &releaseAt)
+{
+    // The server takes the moves and the buttons in order. (Waiting for a move to show, with
+    // --sync, never ends when the pointer is already there.)
+    const QString number = QString::number(button);
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()),
+                          QString::number(at.y())};
+    if (releaseAt.isNull())
+        arguments << QStringLiteral("click") << number;
+    else
+        arguments << QStringLiteral("mousedown") << number << QStringLiteral("mousemove")
+                  << QString::number(releaseAt.x()) << QString::number(releaseAt.y())
+                  << QStringLiteral("mouseup") << number;
+    run(QStringLiteral("xdotool"), arguments);
 }
 
 QString X11Session::property(const QString &window, const QString &name)

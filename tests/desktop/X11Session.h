@@ -21,7 +21,7 @@ public:
     X11Session &operator=(const X11Session &) = delete;
 
     // Starts Xvfb on a free display, then the window manager; true once both answer.
-    bool start(int timeoutMs = 15000);
+    bool start(int timeoutMs = 30000);
     QString display() const { return m_display; }
     // What went wrong in start().
     QString failure() const { return m_failure; }
@@ -32,7 +32,8 @@ public:
     // Runs an X tool to its end; its standard output, trimmed.
     QString run(const QString &tool, const QStringList &arguments, int timeoutMs = 5000);
 
-    // The visible client windows of a process whose caption matches the expression.
+    // The visible windows with a caption that matches the expression: those of one process, or
+    // all on the display when processId is 0.
     QStringList windows(qint64 processId, const QString &captionExpression = QStringLiteral("."));
     // A property as xprop prints it after the '=' ("" when the window has none).
     QString property(const QString &window, const QString &name);
@@ -42,6 +43,9 @@ public:
     QString activeWindow();
     // Types keys as a user would (xdotool key names), to the window that has the keyboard.
     void keys(const QStringList &keys);
+    // Clicks a mouse button (1 left, 2 middle, 3 right) at a point on the screen; with
+    // releaseAt, presses it there and releases it at the other point.
+    void click(const QPoint &at, int button, const QPoint &releaseAt = {});
     // Saves a picture of a window.
     bool screenshot(const QString &window, const QString &path);
 

@@ -40,6 +40,7 @@ private slots:
     void enterAndEscapeCloseAbout_data();
     void enterAndEscapeCloseAbout();
     void enterInPortsWindowOpensThePort();
+    void onlyLeftClickOnAddressLabelOpensHelp();
     void helpOpensMaximizedOutOfTaskBar();
 
 private:
@@ -193,9 +194,9 @@ void WindowManagerTest::aboutInPlaceWithOnlyClosing()
     // whatever a window asks; other window managers drop it for the Motif functions below.
     const QString allowed = m_x11.property(about, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
     QVERIFY2(contains(allowed, "_NET_WM_ACTION_CLOSE"), qPrintable(allowed));
-    for (const char *action : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE",
-                               "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
-                               "_NET_WM_ACTION_FULLSCREEN"})
+    for (const char *action :
+         {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+          "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN"})
         QVERIFY2(!contains(allowed, action), qPrintable(allowed));
     // Flags: functions and decorations given; functions: close alone; decorations: a border
     // and a title bar, no buttons of their own.
@@ -251,18 +252,62 @@ void WindowManagerTest::enterInPortsWindowOpensThePort()
     QVERIFY(waitUntil([&] { return isGone(QStringLiteral("^Ports$")); }));
 }
 
+void WindowManagerTest::onlyLeftClickOnAddressLabelOpensHelp()
+{
+#ifndef OMBREL_HAS_HELP_MODULE
+    QSKIP("the help window is not built here (no Qt WebEngine)");
+#else
+    QVERIFY(waitUntil([&] { return m_x11.activeWindow() == m_mainWindow; }));
+    // The address label, Label11, in the client area at 4035, 3045 twips.
+    const QPoint label(px(1875) + px(4035) + 10, px(1080) + px(3045) + 8);
+    const QPoint outside(label.x(), label.y() - 60);
+    const QStringList before = m_x11.windows(0);
+
+    // Right and middle clicks, and the left button released off the label, are no clicks.
+    m_x11.click(label, 3);
+    m_x11.click(label, 2);
+    m_x11.click(label, 1, outside);
+    // The program has handled them once it has shown the About window asked for after them.
+    QVERIFY(waitUntil([&] { return m_x11.activeWindow() == m_mainWindow; }));
+    m_x11.keys({QStringLiteral("alt+h"), QStringLiteral("a")});
+    const QString about = waitForWindow(QStringLiteral("^About$"));
+    QVERIFY(!about.isEmpty());
+    QStringList opened = m_x11.windows(0);
+    opened.removeOne(about);
+    QCOMPARE(opened, before);
+    QVERIFY(waitUntil([&] { return m_x11.activeWindow() == about; }));
+    m_x11.keys({QStringLiteral("Escape")});
+    QVERIFY(waitUntil([&] { return isGone(QStringLiteral("^About$")); }));
+
+    // A left click opens the help window, whichever process shows it.
+    m_x11.click(label, 1);
+    QString help;
+    QVERIFY(waitUntil(
+        [&] {
+            for (const QString &window : m_x11.windows(0))
+                if (!before.contains(window))
+                    help = window;
+            return !help.isEmpty();
+        },
+        20000));
+    // Closed as the window manager's close button does.
+    m_x11.run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), help});
+    QVERIFY(waitUntil([&] { return !m_x11.windows(0).contains(help); }));
+#endif
+}
+
 void WindowManagerTest::helpOpensMaximizedOutOfTaskBar()
 {
 #ifndef OMBREL_HAS_HELP_MODULE
     QSKIP("the help window is not built here (no Qt WebEngine)");
 #else
     QVERIFY(waitUntil([&] { return m_x11.activeWindow() == m_mainWindow; }));
-    const QStringList before = m_x11.windows(m_program.processId());
+    const QStringList before = m_x11.windows(0);
     m_x11.keys({QStringLiteral("alt+h"), QStringLiteral("c")});
     QString help;
     QVERIFY(waitUntil(
         [&] {
-            for (const QString &window : m_x11.windows(m_program.processId()))
+            for (const QString &window : m_x11.windows(0))
                 if (!before.contains(window))
                     help = window;
             return !help.isEmpty();
