@@ -37,7 +37,11 @@ protected:
     {
         if (watched != m_window)
             return false;
-        if (event->type() == QEvent::Show)
+        // Toolkit parts that draw through OpenGL, such as a web view, have the toolkit make
+        // the window anew once they first draw: the new one, not mapped yet, gets the hints too.
+        if (event->type() == QEvent::Show ||
+            (event->type() == QEvent::WinIdChange && m_window->isVisible() &&
+             m_window->internalWinId() != 0))
             hintWindowManager();
         else if (event->type() == QEvent::KeyPress)
             return keyPress(static_cast<QKeyEvent *>(event));
@@ -55,6 +59,11 @@ private:
         X11Window::addStateBeforeMap(id, "_NET_WM_STATE_SKIP_TASKBAR");
         if (m_kind == WindowKind::FixedOutOfTaskBar)
             X11Window::allowOnlyClosing(id);
+        // A window made anew would otherwise lose its maximized state to the new one.
+        if (m_window->windowState() & Qt::WindowMaximized) {
+            X11Window::addStateBeforeMap(id, "_NET_WM_STATE_MAXIMIZED_VERT");
+            X11Window::addStateBeforeMap(id, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        }
     }
 
     // Key presses that no control of the window took.
