@@ -16,8 +16,9 @@ enum class WindowKind
     // Sizable, with minimize and maximize buttons, in the task bar.
     Ordinary,
     // A tool window with only a close button: it cannot be resized or maximized, nor
-    // minimized or moved where the window manager heeds the Motif hints' functions (openbox
-    // keeps its minimize button whatever a window asks), and it stays out of the task bar.
+    // minimized or moved where the window manager heeds the Motif hints' functions, and it
+    // stays out of the task bar. (Openbox draws its minimize and maximize buttons on every
+    // framed window whatever it asks; the maximize button then does nothing.)
     FixedOutOfTaskBar,
     // Sizable and opened maximized, out of the task bar. An ordinary window that asks to be
     // left out, rather than a tool window: window managers do not maximize tool windows.

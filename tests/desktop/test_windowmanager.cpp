@@ -190,8 +190,9 @@ void WindowManagerTest::aboutInPlaceWithOnlyClosing()
     const QString state = m_x11.property(about, QStringLiteral("_NET_WM_STATE"));
     QVERIFY2(contains(state, "_NET_WM_STATE_SKIP_TASKBAR"), qPrintable(state));
     // What the window manager lets the user do with the window: no moving, resizing,
-    // maximizing or full screen, so no maximize button. Openbox keeps its minimize button
-    // whatever a window asks; other window managers drop it for the Motif functions below.
+    // maximizing or full screen. Openbox still draws its minimize and maximize buttons on any
+    // framed window (the latter then does nothing) and lets it be minimized; window managers
+    // that heed the Motif functions below show the close button alone.
     const QString allowed = m_x11.property(about, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
     QVERIFY2(contains(allowed, "_NET_WM_ACTION_CLOSE"), qPrintable(allowed));
     for (const char *action :
