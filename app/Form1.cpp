@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -247,9 +248,21 @@ void Form1::closeEvent(QCloseEvent *event)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Label11 && event->type() == QEvent::MouseButtonRelease) {
-        Label11_Click();
-        return true;
+    // A click on the address label is the left button pressed on it and released on it.
+    if (watched == Label11) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_label11Pressed = mouse->button() == Qt::LeftButton;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+            const bool click =
+                m_label11Pressed && Label11->rect().contains(mouse->position().toPoint());
+            m_label11Pressed = false;
+            if (click)
+                Label11_Click();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -105,5 +105,6 @@ private:
     QLineEdit *settingField(int position) const;
 
     UnitConsole *m_console = nullptr;
-    QString m_pendingAdvice; // shown once the window is first shown
+    QString m_pendingAdvice;       // shown once the window is first shown
+    bool m_label11Pressed = false; // the left button went down on the address label
 };

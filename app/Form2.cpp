@@ -28,21 +28,20 @@ void Form2::showWindow()
     showSingleWindow(loadedForm2, [] { return new Form2; });
 }
 
-// A tool window stays out of the task bar. Its title bar has only the close button; the window
-// manager still lets the user move it, since the toolkit ties moving to the title bar.
+// Only a close button: the window cannot be resized, minimized or maximized, nor moved where the
+// window manager heeds that, and it stays out of the task bar.
 Form2::Form2()
-    : QWidget(nullptr,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setUpWindow(this, QStringLiteral("Form2"), QStringLiteral("About"));
-    // Tool windows do not keep the program running by default; this one is a window of its own
-    // and does, like the others.
-    setAttribute(Qt::WA_QuitOnClose);
+    setUpWindow(this, QStringLiteral("Form2"), QStringLiteral("About"),
+                WindowKind::FixedOutOfTaskBar);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);
 
     buildControls();
     setFixedSize(twips(6540), twips(3600));
-    move(twips(3435), twips(2805));
+    placeClientArea(this, twipsRect(3435, 2805, 6540, 3600));
+    // Enter presses OK wherever the focus is, Escape closes the window.
+    setDefaultButton(Command1);
+    closeOnEscape(this);
 
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
 }

@@ -29,7 +29,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override
     {
-        if (!childAt(event->position().toPoint()) && onClick)
+        if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint()) && onClick)
             onClick();
     }
 };
@@ -53,7 +53,9 @@ frmSplash *frmSplash::showSplash()
 {
     auto *splash = new frmSplash;
     shownSplash = splash;
-    splash->show();
+    // The splash takes the keyboard at once, so that a key dismisses it without a click first.
+    bringForward(splash);
+    splash->setFocus(Qt::ActiveWindowFocusReason);
     return splash;
 }
 

@@ -10,7 +10,9 @@ inline const QString SupportSiteHome = QStringLiteral("https://www.quorvale.exam
 inline const QString SupportSearchPage = QStringLiteral("https://www.quorvale.example/search.htm");
 inline const QString ExperiencesPage =
     QStringLiteral("https://www.quorvale.example/experiences.htm");
-inline const QString CopyrightNotice = QStringLiteral("\u00a9 2026 Quorvale");
+// The short notice of the splash and the About window. The splash's box is 81 pixels wide: a
+// year would not fit in it with Arial's metrics.
+inline const QString CopyrightNotice = QStringLiteral("\u00a9 Quorvale");
 inline const QString ProgramName = QStringLiteral("ombrel");
 
 } // namespace BuiltInSettings

@@ -14,9 +14,30 @@ constexpr double MphPerLevel = 1.4; // one meter level per 1.4 mph: 255 mph is l
 
 } // namespace
 
+QString longTimeFormatWithoutZone(const QLocale &locale)
+{
+    // The long format with its time-zone fields ('t' outside quotes) left out, and the blanks
+    // or brackets that only stood around them.
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString kept;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c != u't')
+            kept += c;
+    }
+    kept.replace(QStringLiteral("()"), QString());
+    kept.replace(QStringLiteral("[]"), QString());
+    kept = kept.simplified();
+    while (kept.endsWith(u',') || kept.endsWith(u' '))
+        kept.chop(1);
+    return kept;
+}
+
 QString clockText(const QDateTime &now, const QLocale &locale)
 {
-    return locale.toString(now.time(), QLocale::LongFormat) + QStringLiteral("  ") +
+    return locale.toString(now.time(), longTimeFormatWithoutZone(locale)) + QStringLiteral("  ") +
            locale.toString(now.date(), QLocale::ShortFormat);
 }
 

@@ -83,5 +83,8 @@ private:
 // main window is closed and loaded again.
 ConsoleVariables &Form1Variables();
 
-// The clock line: the locale's long time, two blanks, the locale's short date.
+// The locale's long time format without its time-zone name.
+QString longTimeFormatWithoutZone(const QLocale &locale);
+// The clock line: the locale's long time without the time-zone name, two blanks, the locale's
+// short date. The box shows its start, the time.
 QString clockText(const QDateTime &now, const QLocale &locale = QLocale());

@@ -30,8 +30,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${OMBREL_SUPPORT_SITE}/")
 # The libraries the programs and the help module link come from dpkg-shlibdeps. What it cannot
 # see is added here: the SVG icon engine, a Qt plugin loaded when the first window shows its icon.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
-# The windows are laid out for an Arial-like face; wider default faces clip the labels.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2 | fonts-urw-base35")
+# The windows are laid out for a face with Arial's metrics, which the program asks for by name
+# (widgets/Appearance.cpp); the wider default faces would clip the labels.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation2 | fonts-croscore | fonts-urw-base35")
 
 include(CPack)

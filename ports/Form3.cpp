@@ -69,6 +69,8 @@ Form3::Form3()
     buildControls();
     // Sized only: the system places the window as it places new windows.
     resize(twips(3015), twips(2340));
+    // Enter presses OK also while the focus is in the number box.
+    setDefaultButton(Command1);
 
     connect(Text1, &QLineEdit::textChanged, this, &Form3::Text1_Change);
     connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);

@@ -31,7 +31,10 @@ private slots:
     void speedTickShowsMphHertzAndLevel();
     void speedTickWithoutByteKeepsTheSpeed();
     void burstIsShownOnePerTickOldestFirst();
+    void clockShowsLocaleTimeThenDate_data();
     void clockShowsLocaleTimeThenDate();
+    void longTimeFormatLosesOnlyTheZone_data();
+    void longTimeFormatLosesOnlyTheZone();
 
 private:
     void connect()
@@ -311,16 +314,46 @@ void TransferTest::burstIsShownOnePerTickOldestFirst()
     QCOMPARE(shown, (QStringList{"10 mph", "20 mph", "30 mph", "30 mph"}));
 }
 
+void TransferTest::clockShowsLocaleTimeThenDate_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("expected");
+    // The long time without the time-zone name, two blanks, the short date; the time comes
+    // first, since the box shows the start of the line.
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
+                           << QStringLiteral("9:05:07 AM  12/16/26");
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany)
+                           << QStringLiteral("09:05:07  16.12.26");
+}
+
 void TransferTest::clockShowsLocaleTimeThenDate()
 {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, expected);
     const QDateTime when(QDate(2026, 12, 16), QTime(9, 5, 7));
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    QCOMPARE(clockText(when, us), us.toString(when.time(), QLocale::LongFormat) + "  " +
-                                      us.toString(when.date(), QLocale::ShortFormat));
-    QVERIFY(clockText(when, us).endsWith(QStringLiteral("  12/16/26")));
-    const QLocale de(QLocale::German, QLocale::Germany);
-    QVERIFY(clockText(when, de).startsWith(QStringLiteral("09:05:07")));
-    QVERIFY(clockText(when, de).endsWith(QStringLiteral("  16.12.26")));
+    QCOMPARE(clockText(when, locale), expected);
+}
+
+void TransferTest::longTimeFormatLosesOnlyTheZone_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("format");
+    // The zone stands last in most locales, first in some; quoted text stays.
+    QTest::newRow("en_US") << "en_US"
+                           << "h:mm:ss AP";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "HH:mm:ss";
+    QTest::newRow("fi_FI") << "fi_FI"
+                           << "H.mm.ss";
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "HH:mm:ss";
+}
+
+void TransferTest::longTimeFormatLosesOnlyTheZone()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, format);
+    QCOMPARE(longTimeFormatWithoutZone(QLocale(locale)), format);
 }
 
 QTEST_GUILESS_MAIN(TransferTest)
