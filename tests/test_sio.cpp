@@ -246,7 +246,9 @@ void SioTest::unitPortSetsTheLineOnAPty()
     QVERIFY(pty.setAttributes(wrong));
     termios before{};
     QVERIFY(pty.attributes(&before));
-    // What the terminal kept of it, so that each check below can fail.
+    // What the terminal kept of it, so that each check below can fail. The Linux terminal driver
+    // keeps a pseudo-terminal at 8 data bits without parity whatever is asked, so those two are
+    // held on the in-memory line instead (test_unitport, test_connection).
     QCOMPARE(cfgetospeed(&before), speed_t(B19200));
     QVERIFY(before.c_cflag & CSTOPB);
     QVERIFY(before.c_cflag & CRTSCTS);
