@@ -27,6 +27,7 @@ private slots:
     void resetSendsReleaseOnlyAfterOk();
     void resetStopsATransfer();
     void lostPortStopsExchangesAndSetUpReopensIt();
+    void portIsOpenedAtTheUnitsLineSettings();
 
 private:
     void tick2(int times = 1)
@@ -245,6 +246,22 @@ void ConnectionTest::lostPortStopsExchangesAndSetUpReopensIt()
     QVERIFY(!SioPortLost(0));
     tick2(2);
     QCOMPARE(ports->line(0).sent, QByteArray("1"));
+}
+
+void ConnectionTest::portIsOpenedAtTheUnitsLineSettings()
+{
+    // 9600 baud, no parity (0), one stop bit (0), 8 data bits: as the port was opened for the
+    // console, and again when a command reopens a port that came back after a pulled cable.
+    MemoryLine &line = ports->line(0);
+    const QList<qint32> unitLine{9600, 0, 0, 8};
+    QCOMPARE((QList<qint32>{line.baud, line.parity, line.stopBits, line.dataBits}), unitLine);
+
+    line.pull();
+    line.baud = line.parity = line.stopBits = line.dataBits = -1;
+    line.present = true;
+    console->Command5_Click(); // Get Speed reopens the lost port
+    QCOMPARE(line.opens, 2);
+    QCOMPARE((QList<qint32>{line.baud, line.parity, line.stopBits, line.dataBits}), unitLine);
 }
 
 QTEST_GUILESS_MAIN(ConnectionTest)

@@ -103,25 +103,38 @@ void LongRunTest::fourHoursOfSetUpAgainstASilentUnit()
 
 void LongRunTest::twentyFourHoursOfSpeedTicks()
 {
-    // A unit that sends two speeds a second, twice as fast as they are taken.
+    // A unit that floods the line with 64 speeds a second while one a second is taken. Without
+    // its 1024-byte cap the receive buffer would hold 63 x 86,400 bytes (over 5 MiB) by the end.
+    constexpr int BytesPerTick = 64;
+    constexpr int ReceiveCap = 1024;
     MemoryLine &line = ports->line(0);
     console->Command5_Click();
     long afterFirstHour = 0;
-    for (int tick = 0; tick < 24 * TicksPerHour(Pacing::SpeedTickMs); ++tick) {
-        line.receive(QByteArray(2, char(tick % 256)));
+    for (int tick = 0; tick < 24 * TicksPerHour(1000); ++tick) {
+        line.receive(QByteArray(BytesPerTick, char(tick % 256)));
         console->Timer1_Timer();
         view->meterCalls.clear(); // the test's own record, not the program's
         QVERIFY(Form1Variables().LastSpeed >= 0 && Form1Variables().LastSpeed <= 255);
-        if (tick == TicksPerHour(Pacing::SpeedTickMs))
+        if (tick == TicksPerHour(1000))
             afterFirstHour = residentKiB();
     }
     const long grown = residentKiB() - afterFirstHour;
     // AddressSanitizer and valgrind hold freed memory back on purpose, so resident memory says
-    // nothing under them; their leak checkers watch the same run instead.
+    // nothing under them; their leak checkers watch the same run instead. An uncapped buffer
+    // would grow by about 5,000 KiB in these 23 hours.
     if (!underMemoryChecker())
         QVERIFY2(grown < 1024, qPrintable(QStringLiteral("grew %1 KiB in 23 hours").arg(grown)));
 
-    // The receive buffer stays bounded: once cleared, the next tick shows the next byte sent.
+    // Before anything clears it, the buffer holds exactly its cap: the oldest bytes, kept in
+    // order, the newer ones dropped on arrival.
+    line.receive(QByteArray(BytesPerTick, char(1)));
+    qsizetype waiting = 0;
+    while (SioGetc(0) >= 0)
+        ++waiting;
+    QCOMPARE(waiting, qsizetype(ReceiveCap));
+
+    // Still bounded and working: once cleared, the next tick shows the next byte sent.
+    line.receive(QByteArray(BytesPerTick, char(50)));
     console->Command5_Click();
     line.receive(QByteArray(1, char(77)));
     console->Timer1_Timer();

@@ -40,6 +40,7 @@ private slots:
     void putcOutsideByteRangeSendsNothing();
     void receiveBufferHoldsOldestBytesUpToItsSize();
     void unsupportedLineSettingsAreRefused();
+    void unitPortSetsTheLineOnAPty();
 };
 
 void SioTest::cleanup()
@@ -223,6 +224,59 @@ void SioTest::unsupportedLineSettingsAreRefused()
     QCOMPARE(SioParms(0, 3, 0, 8), SioBadParameter);
     QCOMPARE(SioParms(0, 0, 0, 9), SioBadParameter);
     QCOMPARE(SioParms(0, 0, 0, 8), 0);
+}
+
+void SioTest::unitPortSetsTheLineOnAPty()
+{
+    // The terminal starts out with everything a unit would not understand: 19200 baud, 7 data
+    // bits, odd parity, two stop bits, both kinds of flow control and a cooked line. Opening the
+    // unit's port must leave 9600 baud both ways, 8 data bits, no parity, one stop bit, no flow
+    // control and a raw line, read back from the terminal itself.
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    termios wrong{};
+    QVERIFY(pty.attributes(&wrong));
+    cfsetispeed(&wrong, B19200);
+    cfsetospeed(&wrong, B19200);
+    wrong.c_cflag &= ~tcflag_t(CSIZE);
+    wrong.c_cflag |= CS7 | PARENB | PARODD | CSTOPB | CRTSCTS;
+    wrong.c_iflag |= IXON | IXOFF | ICRNL;
+    wrong.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    wrong.c_oflag |= OPOST;
+    QVERIFY(pty.setAttributes(wrong));
+    termios before{};
+    QVERIFY(pty.attributes(&before));
+    // What the terminal kept of it, so that each check below can fail. The Linux terminal driver
+    // keeps a pseudo-terminal at 8 data bits without parity whatever is asked, so those two are
+    // held on the in-memory line instead (test_unitport, test_connection).
+    QCOMPARE(cfgetospeed(&before), speed_t(B19200));
+    QVERIFY(before.c_cflag & CSTOPB);
+    QVERIFY(before.c_cflag & CRTSCTS);
+    QVERIFY(before.c_iflag & IXON);
+    QVERIFY(before.c_lflag & ICANON);
+    QVERIFY(before.c_oflag & OPOST);
+
+    qputenv("OMBREL_COM1", pty.slavePath().toLocal8Bit());
+    QCOMPARE(OpenUnitPort(0), 0);
+    termios line{};
+    QVERIFY(pty.attributes(&line));
+    QCOMPARE(cfgetispeed(&line), speed_t(B9600));
+    QCOMPARE(cfgetospeed(&line), speed_t(B9600));
+    QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(line.c_cflag & PARENB, tcflag_t(0));
+    QCOMPARE(line.c_cflag & CSTOPB, tcflag_t(0));
+    QCOMPARE(line.c_cflag & CRTSCTS, tcflag_t(0));
+    QVERIFY(line.c_cflag & CREAD);
+    QCOMPARE(line.c_iflag & (IXON | IXOFF | IXANY), tcflag_t(0));
+    QCOMPARE(line.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP), tcflag_t(0));
+    QCOMPARE(line.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), tcflag_t(0));
+    QCOMPARE(line.c_oflag & OPOST, tcflag_t(0));
+
+    // And the bytes pass unchanged: a carriage return stays 13, 0xff stays 0xff.
+    QVERIFY(pty.send(QByteArray("\r\xff\x11", 3)));
+    QCOMPARE(nextByte(0), 13);
+    QCOMPARE(SioGetc(0), 0xff);
+    QCOMPARE(SioGetc(0), 0x11);
 }
 
 QTEST_GUILESS_MAIN(SioTest)

@@ -27,6 +27,14 @@ private slots:
     void uploadRefusesBadFields();
     void uploadSendsValuesTakenAtTheClick();
     void transfersAlwaysStartAtTheFirstSetting();
+    void resetMidTransferThenFullDownload_data();
+    void resetMidTransferThenFullDownload();
+    void flagByteReadAsOneOrMoreAndSentBackAsOne_data();
+    void flagByteReadAsOneOrMoreAndSentBackAsOne();
+    void uploadReadsFieldsInTheUsersLocale_data();
+    void uploadReadsFieldsInTheUsersLocale();
+    void staleBytesAreClearedBeforeEachCommand_data();
+    void staleBytesAreClearedBeforeEachCommand();
     void speedTickShowsMphHertzAndLevel_data();
     void speedTickShowsMphHertzAndLevel();
     void speedTickWithoutByteKeepsTheSpeed();
@@ -253,6 +261,187 @@ void TransferTest::transfersAlwaysStartAtTheFirstSetting()
     QCOMPARE(line().sent, QByteArray("W\x01"));
 }
 
+void TransferTest::resetMidTransferThenFullDownload_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("ticks");
+
+    for (int ticks : {1, 3, 5}) {
+        QTest::addRow("download, reset after %d", ticks) << false << ticks;
+        QTest::addRow("upload, reset after %d", ticks) << true << ticks;
+    }
+}
+
+void TransferTest::resetMidTransferThenFullDownload()
+{
+    QFETCH(bool, upload);
+    QFETCH(int, ticks);
+
+    connect();
+    fillFields({"1", "2", "", "3", "4", "5"});
+    if (upload)
+        console->Command4_Click();
+    else
+        console->Command3_Click();
+    for (int i = 0; i < ticks; ++i) {
+        if (upload) {
+            console->Timer4_Timer();
+        } else {
+            line().receive(QByteArray(1, char(100 + i)));
+            console->Timer3_Timer();
+        }
+    }
+    console->Command6_Click();
+    connect();
+
+    // The next Get Parameters reads all six settings, from the first, into the right fields.
+    console->Command3_Click();
+    const QByteArray settings("\x0b\x16\x02\x2c\x37\x42", 6); // 11 22 2 44 55 66
+    for (char byte : settings) {
+        line().receive(QByteArray(1, byte));
+        console->Timer3_Timer();
+    }
+    QCOMPARE(line().sent, QByteArray("\x52\x31\x31\x31\x31\x31")); // 'R', five '1'
+    const std::array<QString, 6> expected{"11", "22", "", "44", "55", "66"};
+    for (int position : {0, 1, 3, 4, 5})
+        QCOMPARE(view->fields[position], expected[position]);
+    QVERIFY(view->flag);
+    QCOMPARE(view->status, QStringLiteral("Parameters downloaded"));
+    QCOMPARE(console->Timer3.interval(), 0);
+}
+
+void TransferTest::flagByteReadAsOneOrMoreAndSentBackAsOne_data()
+{
+    QTest::addColumn<int>("received");
+    QTest::addColumn<bool>("checked");
+
+    QTest::newRow("0") << 0 << false;
+    QTest::newRow("1") << 1 << true;
+    QTest::newRow("2") << 2 << true;
+    QTest::newRow("255") << 255 << true;
+}
+
+void TransferTest::flagByteReadAsOneOrMoreAndSentBackAsOne()
+{
+    QFETCH(int, received);
+    QFETCH(bool, checked);
+
+    connect();
+    view->flag = !checked;
+    console->Command3_Click();
+    for (int byte : {10, 20, received, 40, 50, 60}) {
+        line().receive(QByteArray(1, char(byte)));
+        console->Timer3_Timer();
+    }
+    QCOMPARE(view->flag, checked);
+
+    line().sent.clear();
+    console->Command4_Click();
+    for (int i = 0; i < ParameterCount; ++i)
+        console->Timer4_Timer();
+    // 'W', then the settings with the flag as exactly 0 or 1.
+    QCOMPARE(line().sent, (QByteArray("\x57\x0a\x14", 3) + char(checked ? 1 : 0) +
+                           QByteArray("\x28\x32\x3c", 3)));
+}
+
+void TransferTest::uploadReadsFieldsInTheUsersLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("sent"); // -1: refused, nothing goes out
+    QTest::addColumn<QString>("message");
+
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QString byteMessage = QStringLiteral("Please enter 8 bit integer, 0 to 255");
+    const QString integerMessage = QStringLiteral("Please enter Integers, in the range 0 to 255");
+    // A thousands separator makes "1.000" a thousand to a German user, however it starts.
+    QTest::newRow("de_DE 1.000") << de << "1.000" << -1 << byteMessage;
+    QTest::newRow("de_DE 12,5") << de << "12,5" << 12 << QString();
+    QTest::newRow("de_DE 13,5") << de << "13,5" << 13 << QString();
+    QTest::newRow("de_DE 7") << de << "7" << 7 << QString();
+    QTest::newRow("en_US 1.000") << us << "1.000" << 1 << QString();
+    QTest::newRow("en_US 12,5") << us << "12,5" << -1 << integerMessage;
+    QTest::newRow("en_US 12.5") << us << "12.5" << 12 << QString();
+}
+
+void TransferTest::uploadReadsFieldsInTheUsersLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QFETCH(int, sent);
+    QFETCH(QString, message);
+
+    QLocale::setDefault(locale);
+    connect();
+    fillFields({"1", "2", "", "3", "4", "5"});
+    view->fields[OverspeedAlarm1] = text;
+    console->Command4_Click();
+    for (int i = 0; i < ParameterCount && console->Timer4.interval() != 0; ++i)
+        console->Timer4_Timer();
+    if (sent < 0) {
+        QCOMPARE(line().sent, QByteArray());
+        QCOMPARE(view->messages, QStringList{message});
+        QCOMPARE(view->status, QStringLiteral("Error, enter 0 to 255"));
+    } else {
+        QCOMPARE(line().sent,
+                 QByteArray("\x57\x01\x02\x00", 4) + char(sent) + QByteArray("\x04\x05", 2));
+        QCOMPARE(view->messages, QStringList());
+        QCOMPARE(view->status, QStringLiteral("Parameters sent"));
+    }
+}
+
+void TransferTest::staleBytesAreClearedBeforeEachCommand_data()
+{
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("Set Up Remote") << "setup";
+    QTest::newRow("Get Parameters") << "download";
+    QTest::newRow("Get Speed") << "speed";
+}
+
+void TransferTest::staleBytesAreClearedBeforeEachCommand()
+{
+    QFETCH(QString, command);
+
+    // A byte left waiting from before the click: an old 'C' (67) would connect a unit that never
+    // answered, or shift every downloaded setting by one field.
+    if (command == QLatin1String("setup")) {
+        line().receive(QByteArray(1, char(67)));
+        console->Command1_Click();
+        for (int tick = 0; tick < 4; ++tick)
+            console->Timer2_Timer(); // the unit stays silent
+        QCOMPARE(line().sent, QByteArray("\x31\x31", 2));
+        QCOMPARE(view->status, QStringLiteral("Trying to connect"));
+        QCOMPARE(console->mode(), ConsoleMode::SettingUp);
+        QCOMPARE(console->Timer1.interval(), 0);
+    } else if (command == QLatin1String("download")) {
+        connect();
+        line().receive(QByteArray(1, char(67)));
+        console->Command3_Click();
+        for (int byte : {11, 22, 0, 44, 55, 66}) {
+            line().receive(QByteArray(1, char(byte)));
+            console->Timer3_Timer();
+        }
+        QCOMPARE(view->fields[CalibrationVariable], QStringLiteral("11"));
+        QCOMPARE(view->fields[LockSignalDelay], QStringLiteral("22"));
+        QVERIFY(!view->flag);
+        QCOMPARE(view->fields[OverspeedAlarm1], QStringLiteral("44"));
+        QCOMPARE(view->fields[OverspeedAlarm2], QStringLiteral("55"));
+        QCOMPARE(view->fields[LockAtSpeed], QStringLiteral("66"));
+    } else {
+        line().receive(QByteArray(1, char(67)));
+        console->Command5_Click();
+        console->Timer1_Timer(); // nothing new came
+        QCOMPARE(view->speed, QStringLiteral("0 mph"));
+        QCOMPARE(view->frequency, QStringLiteral("0 Hz"));
+        QCOMPARE(Form1Variables().LastSpeed, 0);
+        line().receive(QByteArray(1, char(30)));
+        console->Timer1_Timer();
+        QCOMPARE(view->speed, QStringLiteral("30 mph"));
+    }
+}
+
 void TransferTest::speedTickShowsMphHertzAndLevel_data()
 {
     QTest::addColumn<int>("mph");
@@ -260,6 +449,10 @@ void TransferTest::speedTickShowsMphHertzAndLevel_data()
     QTest::addColumn<int>("level");
 
     QTest::newRow("1") << 1 << "2 Hz" << 1;
+    // x 2.2 with a fraction of .5 or more: the frequency is cut down, never rounded.
+    QTest::newRow("3: 6.6 Hz") << 3 << "6 Hz" << 2;
+    QTest::newRow("8: 17.6 Hz") << 8 << "17 Hz" << 6;
+    QTest::newRow("254: 558.8 Hz") << 254 << "558 Hz" << 181;
     QTest::newRow("60") << 60 << "132 Hz" << 43;
     QTest::newRow("100") << 100 << "220 Hz" << 71;
     QTest::newRow("140") << 140 << "308 Hz" << 100;

@@ -10,7 +10,7 @@
 
 #include "CliEndToEnd.h"
 
-using namespace UnitProtocol;
+using namespace WireBytes;
 
 class TestCliRead : public QObject
 {
@@ -45,9 +45,10 @@ void TestCliRead::readsSettingsByName()
     QCOMPARE(valuesOf(log, true),
              QList<quint8>({Poll, ReadParameters, Poll, Poll, Poll, Poll, Poll}));
     QCOMPARE(valuesOf(log, false), QList<quint8>({Connected, 12, 34, 1, 70, 80, 25}));
-    const QList<double> gaps = spacings(timesOf(fromFirst(log, ReadParameters), true));
-    qInfo("read: acknowledgements every %s ms", qPrintable(describeTimes(gaps)));
-    QVERIFY2(timingMiss(gaps, DownloadTickMs).isEmpty(), timingMiss(gaps, DownloadTickMs));
+    const QList<double> download = timesOf(fromFirst(log, ReadParameters), true);
+    qInfo("read: acknowledgements every %s ms", qPrintable(describeTimes(spacings(download))));
+    const QByteArray miss = scheduleFromBytesMiss(download, DownloadTickMs);
+    QVERIFY2(miss.isEmpty(), miss);
     // Nothing is written by a read, so it leaves no history.
     QVERIFY(cli.historyLines().isEmpty());
 }
@@ -74,9 +75,10 @@ void TestCliRead::pollsUntilTheUnitAnswers()
     QCOMPARE(result.exitCode, 0);
     const QList<LoggedByte> setUp = untilFirst(unit.loggedBytes(), ReadParameters);
     QCOMPARE(valuesOf(setUp, true), QList<quint8>({Poll, Poll, Poll}));
-    const QList<double> gaps = spacings(timesOf(setUp, true));
-    qInfo("set-up: polls every %s ms", qPrintable(describeTimes(gaps)));
-    QVERIFY2(timingMiss(gaps, PollSpacingMs).isEmpty(), timingMiss(gaps, PollSpacingMs));
+    const QList<double> polls = timesOf(setUp, true);
+    qInfo("set-up: polls every %s ms", qPrintable(describeTimes(spacings(polls))));
+    const QByteArray miss = scheduleFromBytesMiss(polls, PollSpacingMs);
+    QVERIFY2(miss.isEmpty(), miss);
 }
 
 void TestCliRead::incompleteDownloadNamesWhatIsMissing()
@@ -115,18 +117,15 @@ void TestCliRead::givesUpAfterTheFiftiethPoll()
     const QList<double> polls = timesOf(unit.loggedBytes(), true);
     QCOMPARE(polls.size(), 50);
     QCOMPARE(valuesOf(unit.loggedBytes(), true), QList<quint8>(50, Poll));
-    // Over 20 s a busy machine makes a tick late now and then; the timer does not drift, so the
-    // span of the 49 gaps and their median are held to the tolerance (the first gaps one by one
-    // in pollsUntilTheUnitAnswers).
+    // Over 20 s a busy machine makes a tick late now and then; the timer does not drift, so every
+    // poll is held to its schedule, and the 49 gaps' median to the period.
     QList<double> gaps = spacings(polls);
     std::sort(gaps.begin(), gaps.end());
     const double span = polls.constLast() - polls.constFirst();
     qInfo("give-up: 49 gaps from %.1f to %.1f ms, median %.1f ms; 50 polls over %.1f ms",
-          gaps.constFirst(), gaps.constLast(), gaps[gaps.size() / 2], span);
-    QVERIFY2(timingMiss({gaps[gaps.size() / 2]}, PollSpacingMs).isEmpty(),
-             timingMiss({gaps[gaps.size() / 2]}, PollSpacingMs));
-    QVERIFY2(timingMiss({span}, 49 * PollSpacingMs).isEmpty(),
-             timingMiss({span}, 49 * PollSpacingMs));
+          gaps.constFirst(), gaps.constLast(), median(gaps), span);
+    const QByteArray miss = scheduleFromBytesMiss(polls, PollSpacingMs);
+    QVERIFY2(miss.isEmpty(), miss);
     // It ends right after the 50th poll: the reply to it is not waited for.
     QVERIFY2(ended - polls.constLast() < 1000, qPrintable(QString::number(ended - polls.last())));
 }

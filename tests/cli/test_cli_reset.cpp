@@ -7,7 +7,7 @@
 #include "CliEndToEnd.h"
 #include "support/PseudoTerminal.h"
 
-using namespace UnitProtocol;
+using namespace WireBytes;
 
 class TestCliReset : public QObject
 {

@@ -82,9 +82,9 @@ void TestCliSpeed::oneLineASecond()
         times << double(time.toMSecsSinceEpoch());
         QCOMPARE(std::pair(cells[1].toInt(), cells[2].toInt()), speedOf(lines[i]));
     }
-    const QList<double> gaps = spacings(times);
-    qInfo("speed: ticks every %s ms", qPrintable(describeTimes(gaps)));
-    QVERIFY2(timingMiss(gaps, SpeedTickMs).isEmpty(), timingMiss(gaps, SpeedTickMs));
+    qInfo("speed: ticks every %s ms", qPrintable(describeTimes(spacings(times))));
+    const QByteArray miss = scheduleFromBytesMiss(times, SpeedTickMs);
+    QVERIFY2(miss.isEmpty(), miss);
 
     // Watching the speed sends nothing.
     QCOMPARE(timesOf(unit.loggedBytes(), true).size(), 0);

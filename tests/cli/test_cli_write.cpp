@@ -7,7 +7,7 @@
 
 #include "CliEndToEnd.h"
 
-using namespace UnitProtocol;
+using namespace WireBytes;
 
 class TestCliWrite : public QObject
 {
@@ -44,15 +44,16 @@ void TestCliWrite::writesAndVerifies()
              QList<quint8>({Connected, 120, 5, 1, 70, 85, 15, 99, 7, 0, 65, 75, 20}));
     const QList<LoggedByte> upload = untilFirst(fromFirst(log, WriteParameters), ReadParameters);
     QCOMPARE(valuesOf(upload, true).size(), 7);
-    const QList<double> gaps = spacings(timesOf(upload, true));
-    qInfo("write: settings every %s ms", qPrintable(describeTimes(gaps)));
-    QVERIFY2(timingMiss(gaps, UploadTickMs).isEmpty(), timingMiss(gaps, UploadTickMs));
-    const QList<double> acknowledgements =
-        spacings(timesOf(fromFirst(fromFirst(log, WriteParameters).mid(1), ReadParameters), true));
+    const QList<double> settings = timesOf(upload, true);
+    qInfo("write: settings every %s ms", qPrintable(describeTimes(spacings(settings))));
+    const QByteArray uploadMiss = scheduleFromBytesMiss(settings, UploadTickMs);
+    QVERIFY2(uploadMiss.isEmpty(), uploadMiss);
+    const QList<double> readBack =
+        timesOf(fromFirst(fromFirst(log, WriteParameters).mid(1), ReadParameters), true);
     qInfo("write: read-back acknowledgements every %s ms",
-          qPrintable(describeTimes(acknowledgements)));
-    QVERIFY2(timingMiss(acknowledgements, DownloadTickMs).isEmpty(),
-             timingMiss(acknowledgements, DownloadTickMs));
+          qPrintable(describeTimes(spacings(readBack))));
+    const QByteArray readBackMiss = scheduleFromBytesMiss(readBack, DownloadTickMs);
+    QVERIFY2(readBackMiss.isEmpty(), readBackMiss);
 
     // One history line: where, what was there, what was written, what the unit then held.
     const QStringList history = cli.historyLines();

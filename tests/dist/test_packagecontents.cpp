@@ -74,7 +74,7 @@ void PackageContentsTest::installsFile_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("iconSize"); // the pixel size of a PNG icon, 0 for other files
 
-    for (const char *file : {"/usr/bin/ombrel", "/usr/bin/ombrel-unit"})
+    for (const char *file : {"/usr/bin/ombrel", "/usr/bin/ombrel-unit", "/usr/bin/ombrel-cli"})
         QTest::newRow(file) << QString::fromLatin1(file) << 0;
 #ifdef OMBREL_DIST_HAS_HELP_MODULE
     QTest::newRow("help module") << QStringLiteral("/usr/lib/ombrel/ombrel-help.so") << 0;
@@ -85,6 +85,7 @@ void PackageContentsTest::installsFile_data()
     QTest::newRow("metainfo") << MetainfoFile << 0;
     QTest::newRow("man ombrel") << QStringLiteral("/usr/share/man/man1/ombrel.1.gz") << 0;
     QTest::newRow("man ombrel-unit") << QStringLiteral("/usr/share/man/man1/ombrel-unit.1.gz") << 0;
+    QTest::newRow("man ombrel-cli") << QStringLiteral("/usr/share/man/man1/ombrel-cli.1.gz") << 0;
     QTest::newRow("svg icon") << QStringLiteral("/usr/share/icons/hicolor/scalable/apps/ombrel.svg")
                               << 0;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
@@ -233,6 +234,7 @@ void PackageContentsTest::manPageRenders_data()
     QTest::newRow("ombrel.1") << QStringLiteral("ombrel.1") << QStringLiteral("OMBREL_COM");
     QTest::newRow("ombrel-unit.1")
         << QStringLiteral("ombrel-unit.1") << QStringLiteral("OMBREL_COM");
+    QTest::newRow("ombrel-cli.1") << QStringLiteral("ombrel-cli.1") << QStringLiteral("OMBREL_COM");
 }
 
 void PackageContentsTest::manPageRenders()

@@ -1,5 +1,7 @@
 #include "EndToEnd.h"
 
+#include <algorithm>
+
 bool EndToEnd::start(const QStringList &unitOptions)
 {
     return unit.start(unitOptions) && program.start(unit.linkPath()) && program.showMainWindow();
@@ -22,22 +24,49 @@ Moment EndToEnd::connect(int timeoutMs)
     return clicked;
 }
 
-bool near(double measuredMs, double expectedMs)
+double median(QList<double> ms)
 {
-    return qAbs(measuredMs - expectedMs) <= TimingToleranceMs;
+    if (ms.isEmpty())
+        return 0;
+    std::sort(ms.begin(), ms.end());
+    const qsizetype middle = ms.size() / 2;
+    return ms.size() % 2 ? ms[middle] : (ms[middle - 1] + ms[middle]) / 2;
 }
 
-QByteArray timingMiss(const QList<double> &measuredMs, double expectedMs)
+QByteArray scheduleMiss(const QList<double> &timesMs, double firstEarliestMs, double firstLatestMs,
+                        double periodMs)
 {
-    for (const double measured : measuredMs) {
-        if (!near(measured, expectedMs))
-            return QStringLiteral("%1 ms measured, %2 ± %3 ms expected")
-                .arg(measured, 0, 'f', 1)
-                .arg(expectedMs)
-                .arg(TimingToleranceMs)
+    for (qsizetype k = 0; k < timesMs.size(); ++k) {
+        const double earliest = firstEarliestMs + double(k) * periodMs;
+        const double latest = firstLatestMs + double(k) * periodMs;
+        if (timesMs[k] < earliest - EarlyToleranceMs)
+            return QStringLiteral("byte %1 came %2 ms before its schedule (%3 ms period)")
+                .arg(k)
+                .arg(earliest - timesMs[k], 0, 'f', 1)
+                .arg(periodMs)
+                .toUtf8();
+        if (timesMs[k] > latest + LatenessMs)
+            return QStringLiteral("byte %1 came %2 ms after its schedule (%3 ms period)")
+                .arg(k)
+                .arg(timesMs[k] - latest, 0, 'f', 1)
+                .arg(periodMs)
                 .toUtf8();
     }
+    const QList<double> gaps = spacings(timesMs);
+    if (gaps.size() >= MedianGaps && qAbs(median(gaps) - periodMs) > MedianToleranceMs)
+        return QStringLiteral("median gap %1 ms, %2 ± %3 ms expected (gaps %4)")
+            .arg(median(gaps), 0, 'f', 1)
+            .arg(periodMs)
+            .arg(MedianToleranceMs)
+            .arg(describeTimes(gaps))
+            .toUtf8();
     return QByteArray();
+}
+
+QByteArray scheduleMiss(const QList<double> &timesMs, const Moment &start, double afterMs,
+                        double periodMs)
+{
+    return scheduleMiss(timesMs, start.earliest + afterMs, start.latest + afterMs, periodMs);
 }
 
 QString describeTimes(const QList<double> &ms)

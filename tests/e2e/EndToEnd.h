@@ -5,10 +5,15 @@
 #include "ProgramProcess.h"
 #include "UnitProcess.h"
 
-// Whether a measured time lies within the tolerance of the expected one. The tolerance holds on
-// a busy two-core machine: the program's timers are precise, but scheduling is not.
-constexpr double TimingToleranceMs = 40;
-bool near(double measuredMs, double expectedMs);
+// Timing on a busy two-core machine. Timers never fire early, so no byte may leave before its
+// schedule, less EarlyToleranceMs for reading the clocks: a period shorter than it should be shows
+// at once, however loaded the machine. Scheduling makes ticks late now and then, so single gaps
+// are not held to the period; their median is, within MedianToleranceMs, and no byte may be later
+// than its schedule by more than LatenessMs.
+constexpr double EarlyToleranceMs = 2;
+constexpr double MedianToleranceMs = 10;
+constexpr double LatenessMs = 250;
+constexpr int MedianGaps = 5; // the fewest gaps whose median says something
 
 // When a hook command took effect, on the monotonic clock of the unit's log: after the test
 // sent it and, give or take a pass of the program's event loop, before the answer came back.
@@ -18,12 +23,6 @@ struct Moment
     double latest = -1;
 
     bool isValid() const { return earliest >= 0; }
-    // Whether an event came afterMs after this moment, within the timing tolerance.
-    bool precedes(double eventMs, double afterMs) const
-    {
-        return eventMs - afterMs >= earliest - TimingToleranceMs &&
-               eventMs - afterMs <= latest + TimingToleranceMs;
-    }
 };
 
 // The real program wired to a freshly started simulated unit on COM1, its main window up.
@@ -39,7 +38,17 @@ struct EndToEnd
     // Clicks Set Up Remote and waits for "Connected "; an invalid moment when that failed.
     Moment connect(int timeoutMs = 5000);
 };
-// The same for every one of a list of measurements, with a message naming the first miss.
-QByteArray timingMiss(const QList<double> &measuredMs, double expectedMs);
+// Checks the bytes of a periodic exchange against their schedule: byte k is due periodMs x k
+// after the first one's, which is due between firstEarliestMs and firstLatestMs. No byte may come
+// before its schedule less EarlyToleranceMs, nor after it plus LatenessMs; with MedianGaps gaps
+// or more their median must lie within MedianToleranceMs of the period. Returns a message naming
+// the first miss, or nothing.
+QByteArray scheduleMiss(const QList<double> &timesMs, double firstEarliestMs, double firstLatestMs,
+                        double periodMs);
+// The same for a schedule that starts at a moment (a click): the first byte due afterMs later.
+QByteArray scheduleMiss(const QList<double> &timesMs, const Moment &start, double afterMs,
+                        double periodMs);
+// The median of a list of times.
+double median(QList<double> ms);
 // Times to one decimal, for the test's output: "399.8 400.3".
 QString describeTimes(const QList<double> &ms);

@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "EndToEnd.h"
-#include "protocol/UnitProtocol.h"
+#include "WireBytes.h"
 
-using namespace UnitProtocol;
+using namespace WireBytes;
 
 // The pacing the unit expects, written out here rather than taken from the program.
 constexpr int SetUpTickMs = 200; // ms between the set-up's ticks
@@ -28,7 +28,7 @@ void TestEndToEndConnection::setUpRemote_data()
 
     QTest::newRow("answers the first poll") << "1" << 1;
     QTest::newRow("answers the third poll") << "3" << 3;
-    QTest::newRow("power not cycled") << "never" << 4;
+    QTest::newRow("power not cycled") << "never" << 7; // six gaps for their median
 }
 
 void TestEndToEndConnection::setUpRemote()
@@ -56,14 +56,15 @@ void TestEndToEndConnection::setUpRemote()
     qInfo("first poll %.1f to %.1f ms after the click; gaps to the next polls (ms): %s",
           polls[0] - clicked.latest, polls[0] - clicked.earliest,
           gaps.isEmpty() ? "none" : qPrintable(describeTimes(gaps)));
-    QVERIFY(clicked.precedes(polls[0], SetUpTickMs));
-    QVERIFY2(timingMiss(gaps, 2 * SetUpTickMs).isEmpty(), timingMiss(gaps, 2 * SetUpTickMs));
+    const QByteArray miss = scheduleMiss(polls, clicked, SetUpTickMs, 2 * SetUpTickMs);
+    QVERIFY2(miss.isEmpty(), miss);
 
     // The unit answers the poll it accepts at once, and only that one.
     const QList<double> answersSent = timesOf(log, false, Connected);
     QCOMPARE(answersSent.size(), answers ? 1 : 0);
     if (answers)
-        QVERIFY(answersSent[0] >= polls.constLast() && near(answersSent[0], polls.constLast()));
+        QVERIFY(answersSent[0] >= polls.constLast() &&
+                answersSent[0] - polls.constLast() <= LatenessMs);
 
     QCOMPARE(run.program.isEnabled(QStringLiteral("Form1.Command1")), !answers);
     QVERIFY(!run.program.isEnabled(QStringLiteral("Form1.Command5")));

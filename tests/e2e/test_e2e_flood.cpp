@@ -9,10 +9,10 @@
 
 #include "ProcessMemory.h"
 #include "ProgramProcess.h"
-#include "protocol/UnitProtocol.h"
 #include "support/PseudoTerminal.h"
+#include "WireBytes.h"
 
-using namespace UnitProtocol;
+using namespace WireBytes;
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "FaultRun.h"
 #include "ProcessMemory.h"
-#include "protocol/UnitProtocol.h"
+#include "WireBytes.h"
 
 #include <csignal>
 
-using namespace UnitProtocol;
+using namespace WireBytes;
 
 // The pacing the unit expects, written out here rather than taken from the program.
 constexpr int SetUpTickMs = 200; // ms between the set-up's ticks
@@ -86,6 +86,23 @@ const char *buttonOf(Exchange exchange)
         return "Form1.Command5";
     }
     return "";
+}
+
+// Waits until the speed ticks have run twice: the clock line, written by every tick, shows a
+// second time.
+bool waitForTwoSpeedTicks(ProgramProcess &program, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QString first;
+    while (!deadline.hasExpired()) {
+        const QString clock = program.text(QStringLiteral("Form1.RTC"));
+        if (first.isEmpty())
+            first = clock;
+        else if (clock != first)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
 }
 
 } // namespace
@@ -171,9 +188,9 @@ void TestEndToEndLineFaults::faultDuringExchange()
     const qint64 memoryBefore = residentKb(run.programId());
     QVERIFY(run.program.click(QLatin1String(buttonOf(exchange))));
     if (exchange == Exchange::SpeedTicks)
-        QTest::qWait(2200); // two ticks take bytes from the line
+        QVERIFY(waitForTwoSpeedTicks(run.program, 5000)); // two ticks take bytes from the line
     if (pullCable) {
-        QCOMPARE(run.program.text(QStringLiteral("Form1.Speeds")), QStringLiteral("60 mph"));
+        QVERIFY(run.program.waitForText(QStringLiteral("Form1.Speeds"), QStringLiteral("60 mph")));
         run.unit().stop(SIGKILL);
     }
 

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "EndToEnd.h"
-#include "protocol/UnitProtocol.h"
+#include "WireBytes.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include "app/frmSplash.h"
 #include "FaultRun.h"
 #include "ProcessMemory.h"
-#include "protocol/UnitProtocol.h"
 #include "serial/Sio.h"
+#include "WireBytes.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace UnitProtocol;
+using namespace WireBytes;
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "EndToEnd.h"
-#include "protocol/UnitProtocol.h"
+#include "WireBytes.h"
 
-using namespace UnitProtocol;
+using namespace WireBytes;
 
 class TestEndToEndReset : public QObject
 {
@@ -24,12 +24,12 @@ void TestEndToEndReset::reset()
 
     QVERIFY(run.program.click(QStringLiteral("Form1.Command6")));
     QTRY_COMPARE(run.program.modalText(), QStringLiteral("Tarrowin Remote unit will Reset"));
-    const double messageSeen = monotonicNowMs();
+    // 'T' reaches the unit while the message is still open, with nothing after it. (That it
+    // leaves before the message shows is the console's own test: here the order in which two
+    // processes report it would only measure the machine.)
     QVERIFY(run.unit.waitForLogged(true, ResetUnit));
-    // The byte and the message leave in the same pass of the program's event loop: allow for
-    // the order in which the test happened to see them.
-    const double resetSent = timesOf(run.unit.loggedBytes(), true, ResetUnit).constFirst();
-    QVERIFY(resetSent <= messageSeen + TimingToleranceMs);
+    QCOMPARE(run.program.modalText(), QStringLiteral("Tarrowin Remote unit will Reset"));
+    QCOMPARE(valuesOf(run.unit.loggedBytes(), true).constLast(), ResetUnit);
 
     // Nothing more while the message is open.
     QTest::qWait(500);

@@ -5,9 +5,9 @@
 
 #include "EndToEnd.h"
 #include "ProcessCpu.h"
-#include "protocol/UnitProtocol.h"
+#include "WireBytes.h"
 
-using namespace UnitProtocol;
+using namespace WireBytes;
 
 // The pacing the unit expects, written out here rather than taken from the program.
 constexpr int DownloadTickMs = 200; // ms between download ticks
@@ -42,7 +42,8 @@ void TestEndToEndTransfers::download()
     EndToEnd run;
     QVERIFY(run.start({"--settings", "12,34,1,70,80,25"}));
     QVERIFY(run.connect().isValid());
-    QVERIFY(run.program.click(QStringLiteral("Form1.Command3")));
+    const Moment clicked = run.click(QStringLiteral("Form1.Command3"));
+    QVERIFY(clicked.isValid());
     QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"),
                                     QStringLiteral("Parameters downloaded")));
 
@@ -56,8 +57,8 @@ void TestEndToEndTransfers::download()
     QVERIFY(run.program.isChecked(QStringLiteral("Form1.LockStopGo")));
     QVERIFY(run.program.isEnabled(QStringLiteral("Form1.Command4")));
 
-    // 'R', then an acknowledgement after each of the first five settings, 200 ms apart; the
-    // unit answers each at once with the next setting.
+    // 'R' at the click, then an acknowledgement after each of the first five settings, 200 ms
+    // apart; the unit answers each at once with the next setting.
     const QList<LoggedByte> exchange = from(run.unit.loggedBytes(), ReadParameters);
     QCOMPARE(valuesOf(exchange, true),
              QList<quint8>({ReadParameters, Poll, Poll, Poll, Poll, Poll}));
@@ -65,10 +66,11 @@ void TestEndToEndTransfers::download()
     const QList<double> pcBytes = timesOf(exchange, true);
     const QList<double> gaps = spacings(pcBytes);
     qInfo("download: acknowledgements every %s ms", qPrintable(describeTimes(gaps)));
-    QVERIFY2(timingMiss(gaps, DownloadTickMs).isEmpty(), timingMiss(gaps, DownloadTickMs));
+    const QByteArray miss = scheduleMiss(pcBytes, clicked, 0, DownloadTickMs);
+    QVERIFY2(miss.isEmpty(), miss);
     const QList<double> unitBytes = timesOf(exchange, false);
     for (int i = 0; i < ParameterCount; ++i)
-        QVERIFY(unitBytes[i] >= pcBytes[i] && near(unitBytes[i], pcBytes[i]));
+        QVERIFY(unitBytes[i] >= pcBytes[i] && unitBytes[i] - pcBytes[i] <= LatenessMs);
 
     QCOMPARE(run.unit.latestSettings(), QStringLiteral("12,34,1,70,80,25"));
     QCOMPARE(run.unit.outputLines().constLast(), QStringLiteral("mode connected"));
@@ -91,7 +93,8 @@ void TestEndToEndTransfers::upload()
         QVERIFY(run.program.click(QStringLiteral("Form1.LockStopGo")));
     QTRY_VERIFY(!run.program.isChecked(QStringLiteral("Form1.LockStopGo")));
 
-    QVERIFY(run.program.click(QStringLiteral("Form1.Command4")));
+    const Moment clicked = run.click(QStringLiteral("Form1.Command4"));
+    QVERIFY(clicked.isValid());
     QVERIFY(
         run.program.waitForText(QStringLiteral("Form1.Status"), QStringLiteral("Parameters sent")));
     QVERIFY(run.unit.waitForOutputLine(QStringLiteral("settings 99,7,0,65,75,20")));
@@ -100,9 +103,10 @@ void TestEndToEndTransfers::upload()
     const QList<LoggedByte> exchange = from(run.unit.loggedBytes(), WriteParameters);
     QCOMPARE(valuesOf(exchange, true), QList<quint8>({WriteParameters, 99, 7, 0, 65, 75, 20}));
     QCOMPARE(valuesOf(exchange, false), QList<quint8>());
-    const QList<double> gaps = spacings(timesOf(exchange, true));
-    qInfo("upload: settings every %s ms", qPrintable(describeTimes(gaps)));
-    QVERIFY2(timingMiss(gaps, UploadTickMs).isEmpty(), timingMiss(gaps, UploadTickMs));
+    const QList<double> pcBytes = timesOf(exchange, true);
+    qInfo("upload: settings every %s ms", qPrintable(describeTimes(spacings(pcBytes))));
+    const QByteArray miss = scheduleMiss(pcBytes, clicked, 0, UploadTickMs);
+    QVERIFY2(miss.isEmpty(), miss);
     QVERIFY(run.program.quit());
 }
 

@@ -1,55 +1,106 @@
 // The main window's exchanges fed random sequences of button clicks, timer ticks, received
 // bytes, field edits and pulled cables through an in-memory line.
 //
-// Checked after every step: the buttons are in one of the console's states, TransferStep stays
-// within 0..5, and every byte that reaches the line is a protocol byte or, during an upload, the
-// validated setting taken at the click.
+// Checked after every step, on what the console really did: the bytes each step put on the line
+// (none for a click that only starts a timer, 'R', 'W', "T9" for the clicks that send, at most one
+// poll per set-up or download tick, and during an upload the setting a small reference in this
+// file works out from the field texts), the status line (one of the texts the console may show),
+// the buttons while a set-up or a transfer runs and when one has just ended, and TransferStep
+// within 0..5.
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <optional>
 
-#include "console/SettingValidation.h"
 #include "console/UnitConsole.h"
 #include "FuzzInput.h"
 #include "serial/Sio.h"
 #include "support/RecordingView.h"
 #include "testing/MemorySerialDevice.h"
 
-using namespace UnitProtocol;
-
 namespace {
 
-bool isKnownState(const ControlStates &states)
+constexpr int SettingCount = 6;
+constexpr int FlagPosition = 2;
+
+// The buttons as the user sees them: Set Up Remote, Get Speed, Get Parameters, Send Parameters,
+// Reset, and whether the speed displays show.
+constexpr ControlStates StartUp{true, true, false, false, false, true};
+constexpr ControlStates SettingUp{true, false, false, false, false, false};
+constexpr ControlStates Connected{false, false, true, true, true, false};
+constexpr ControlStates Transferring{false, false, false, false, true, false};
+
+// What a field sends, worked out from its text the way a user reads the rules, independently of
+// the program's number reading: blanks, digits, and an optional fraction rounded half to even are
+// sent when the whole number lies in 0..255; a text without a single digit is refused. Anything
+// else (signs, exponents, tabs, letters after digits) is left to the unit tests.
+struct FieldExpectation
 {
-    for (ConsoleMode mode : {ConsoleMode::Idle, ConsoleMode::SettingUp, ConsoleMode::Connected,
-                             ConsoleMode::Downloading, ConsoleMode::Uploading}) {
-        if (controlStatesFor(mode) == states)
-            return true;
+    enum Kind
+    {
+        Sends,
+        Refused,
+        Unknown,
+    } kind;
+    int value = 0;
+};
+
+FieldExpectation expectedField(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^ *([0-9]{1,6})(?:\\.([0-9]{1,6}))? *$"));
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    const QRegularExpressionMatch match = plain.match(text);
+    if (!match.hasMatch())
+        return {text.contains(digit) ? FieldExpectation::Unknown : FieldExpectation::Refused};
+    const int whole = match.captured(1).toInt();
+    const QString fraction = match.captured(2);
+    const bool exact = fraction.count(QLatin1Char('0')) == fraction.size();
+    if (whole > 255 || (whole == 255 && !exact))
+        return {FieldExpectation::Refused};
+    int value = whole;
+    if (!fraction.isEmpty()) {
+        const bool half = fraction[0] == QLatin1Char('5') &&
+                          fraction.mid(1).count(QLatin1Char('0')) == fraction.size() - 1;
+        if (fraction[0] > QLatin1Char('5') || (fraction[0] == QLatin1Char('5') && !half) ||
+            (half && whole % 2 == 1))
+            ++value;
     }
-    return false;
+    return {FieldExpectation::Sends, value};
 }
 
-bool isCommandByte(char byte)
+// The whole upload: the six bytes, refused (nullopt inside), or unknown (nullopt outside).
+std::optional<std::optional<UnitProtocol::UnitParameters>> expectedUpload(const RecordingView &view)
 {
-    return QByteArray("1RWT9").contains(byte);
-}
-
-// What an upload must send, worked out from the fields the way a user reads the rules.
-std::optional<UnitParameters> expectedUpload(const RecordingView &view)
-{
-    UnitParameters values{};
-    for (int position = 0; position < ParameterCount; ++position) {
-        if (position == ReLockAfterStop) {
+    UnitProtocol::UnitParameters values{};
+    bool unknown = false;
+    for (int position = 0; position < SettingCount; ++position) {
+        if (position == FlagPosition) {
             values[position] = view.flag ? 1 : 0;
             continue;
         }
-        const SettingCheck check = checkSetting(view.fields[position]);
-        if (check.verdict != SettingCheck::Valid)
-            return std::nullopt;
-        values[position] = quint8(check.value);
+        const FieldExpectation field = expectedField(view.fields[position]);
+        if (field.kind == FieldExpectation::Refused)
+            return std::optional<UnitProtocol::UnitParameters>();
+        if (field.kind == FieldExpectation::Unknown)
+            unknown = true;
+        values[position] = quint8(field.value);
     }
-    return values;
+    if (unknown)
+        return std::nullopt;
+    return std::optional<UnitProtocol::UnitParameters>(values);
+}
+
+bool isStatusText(const QString &status)
+{
+    static const QRegularExpression texts(QStringLiteral(
+        "^(|0|Trying to connect|Connected |Error connecting did you cycle power\\?"
+        "|Downloading from remote|Parameters downloaded|Download incomplete, [0-5] of 6 received"
+        "|Uploading to remote|Parameters sent|Error, enter 0 to 255|Receiving speed data 0"
+        "|Reset sent to remote 0|Port 1 lost, check the cable"
+        "|Port 1 is not open: see Options, Com Ports)$"));
+    return texts.match(status).hasMatch();
 }
 
 } // namespace
@@ -57,6 +108,7 @@ std::optional<UnitParameters> expectedUpload(const RecordingView &view)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
+    QLocale::setDefault(QLocale::c()); // '.' as the decimal separator, as the reference reads
     return 0;
 }
 
@@ -70,13 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     port.openFirstPort();
     RecordingView view;
     UnitConsole console(view, port, Form1Variables());
-    std::optional<UnitParameters> upload;
+    // The upload the latest Send Parameters click should make: known, or not known by the
+    // reference.
+    std::optional<UnitProtocol::UnitParameters> upload;
 
     for (int steps = 0; !input.atEnd() && steps < 2000; ++steps) {
         const qsizetype sentBefore = line.sent.size();
         const int stepBefore = Form1Variables().TransferStep;
         const bool uploadTick = console.Timer4.interval() != 0;
         const bool sendClick = view.states.sendParameters;
+        const bool portOpen = SioIsOpen(0);
+        const QString statusBefore = view.status;
+        std::optional<std::optional<UnitProtocol::UnitParameters>> expected;
+        QByteArray allowed; // what this step may put on the line
         const int action = input.byte() % 16;
 
         switch (action) {
@@ -85,13 +143,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 console.Command1_Click();
             break;
         case 1:
-            if (view.states.getParameters)
+            if (view.states.getParameters) {
                 console.Command3_Click();
+                if (portOpen)
+                    allowed = "R";
+            }
             break;
         case 2:
             if (sendClick) {
-                upload = expectedUpload(view);
+                expected = expectedUpload(view);
+                upload = expected ? *expected : std::nullopt;
                 console.Command4_Click();
+                if (portOpen && (!expected || expected->has_value()))
+                    allowed = "W";
             }
             break;
         case 3:
@@ -99,20 +163,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 console.Command5_Click();
             break;
         case 4:
-            if (view.states.reset)
+            if (view.states.reset) {
                 console.Command6_Click();
+                if (portOpen)
+                    allowed = "T9";
+            }
             break;
         case 5:
             if (console.Timer1.interval())
                 console.Timer1_Timer();
             break;
         case 6:
-            if (console.Timer2.interval())
+            if (console.Timer2.interval()) {
                 console.Timer2_Timer();
+                allowed = "1";
+            }
             break;
         case 7:
-            if (console.Timer3.interval())
+            if (console.Timer3.interval()) {
                 console.Timer3_Timer();
+                allowed = "1";
+            }
             break;
         case 8:
             if (uploadTick)
@@ -123,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             line.receive(QByteArray(1, char(input.byte())));
             break;
         case 11:
-            view.fields[input.byte() % ParameterCount] = input.text();
+            view.fields[input.byte() % SettingCount] = input.text();
             break;
         case 12:
             view.flag = !view.flag;
@@ -144,22 +215,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         }
 
-        FUZZ_ASSERT(isKnownState(view.states));
-        FUZZ_ASSERT(Form1Variables().TransferStep >= 0 && Form1Variables().TransferStep <= 5);
+        // The bytes this step put on the line.
         const QByteArray sent = line.sent.mid(sentBefore);
         if (action == 8 && uploadTick) {
-            FUZZ_ASSERT(upload.has_value());
             FUZZ_ASSERT(sent.size() <= 1);
-            if (!sent.isEmpty())
+            if (!sent.isEmpty() && upload)
                 FUZZ_ASSERT(quint8(sent[0]) == (*upload)[stepBefore]);
+        } else if (action == 2 && !expected) {
+            FUZZ_ASSERT(sent.isEmpty() || sent == allowed); // the reference cannot tell
+        } else if (action == 1 || action == 2 || action == 4) {
+            FUZZ_ASSERT(sent == allowed);
         } else {
-            for (char byte : sent)
-                FUZZ_ASSERT(isCommandByte(byte));
+            FUZZ_ASSERT(sent.isEmpty() || sent == allowed);
         }
-        if (action == 2 && sendClick && !upload.has_value()) {
-            FUZZ_ASSERT(sent.isEmpty());
-            FUZZ_ASSERT(console.mode() == ConsoleMode::Connected);
+        if (action == 2 && sendClick && portOpen && expected && !expected->has_value()) {
+            FUZZ_ASSERT(view.status == QLatin1String("Error, enter 0 to 255"));
+            FUZZ_ASSERT(view.states == Connected);
         }
+
+        // What the user sees.
+        FUZZ_ASSERT(isStatusText(view.status));
+        if (console.Timer2.interval())
+            FUZZ_ASSERT(view.states == SettingUp);
+        if (console.Timer3.interval() || console.Timer4.interval())
+            FUZZ_ASSERT(view.states == Transferring);
+        if (view.status != statusBefore) {
+            if (view.status == QLatin1String("Connected ") ||
+                view.status == QLatin1String("Parameters downloaded") ||
+                view.status == QLatin1String("Parameters sent")) {
+                FUZZ_ASSERT(view.states == Connected);
+            }
+            if (view.status == QLatin1String("Reset sent to remote 0") ||
+                view.status == QLatin1String("Port 1 lost, check the cable")) {
+                FUZZ_ASSERT(view.states == StartUp);
+                FUZZ_ASSERT(!console.Timer1.interval() && !console.Timer2.interval() &&
+                            !console.Timer3.interval() && !console.Timer4.interval());
+            }
+        }
+        FUZZ_ASSERT(Form1Variables().TransferStep >= 0 && Form1Variables().TransferStep <= 5);
     }
     return 0;
 }

@@ -34,6 +34,17 @@ public:
     PseudoTerminal &operator=(const PseudoTerminal &) = delete;
 
     bool isValid() const { return m_master >= 0 && !m_slavePath.isEmpty(); }
+
+    // The line settings of the terminal pair, read and written through the master side (on Linux
+    // they are the slave's, which is what the program configures).
+    bool attributes(termios *settings) const
+    {
+        return m_master >= 0 && tcgetattr(m_master, settings) == 0;
+    }
+    bool setAttributes(const termios &settings)
+    {
+        return m_master >= 0 && tcsetattr(m_master, TCSANOW, &settings) == 0;
+    }
     QString slavePath() const { return m_slavePath; }
 
     // The unit sends these bytes.

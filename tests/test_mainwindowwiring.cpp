@@ -1,0 +1,287 @@
+// The main window's wiring, in the process: its Help menu and address label open the help window
+// on the right address, the transfers stop the speed ticks and empty the clock line, the commands
+// that start talking to the unit reopen a lost port, the speed displays show and hide together,
+// and message boxes carry the program's name. The test runs beside the help window's module, as
+// the program does.
+
+#include <QtTest>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/Form1.h"
+#include "app/frmSplash.h"
+#include "common/BuiltInSettings.h"
+#include "console/ControlStates.h"
+#include "console/UnitConsole.h"
+#include "serial/Sio.h"
+#include "support/PseudoTerminal.h"
+#include "widgets/LEDMeter.h"
+
+namespace {
+
+QWidget *topLevel(const QString &name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+// The help window's address box once the window is up.
+QComboBox *helpAddressBox()
+{
+    QComboBox *box = nullptr;
+    QDeadlineTimer deadline(20000);
+    while (!box && !deadline.hasExpired()) {
+        if (QWidget *window = topLevel(QStringLiteral("frmBrowser")))
+            box = window->findChild<QComboBox *>(QStringLiteral("cboAddress"));
+        if (!box)
+            QTest::qWait(20);
+    }
+    return box;
+}
+
+void closeHelpWindow()
+{
+    if (QWidget *window = topLevel(QStringLiteral("frmBrowser")))
+        window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!topLevel(QStringLiteral("frmBrowser")), 5000);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ConsoleMode)
+
+class MainWindowWiringTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    // The label first: before any Help menu item the help address is still empty.
+    void addressLabelOpensTheExperiencesPage();
+    void supportOnlineOpensTheSupportHome();
+    void transfersStopSpeedTicksAndEmptyTheClock_data();
+    void transfersStopSpeedTicksAndEmptyTheClock();
+    void commandsReopenALostPort_data();
+    void commandsReopenALostPort();
+    void speedDisplaysShowAndHideTogether_data();
+    void speedDisplaysShowAndHideTogether();
+    void messageBoxesCarryTheProgramsName();
+
+private:
+    Form1 *load(const QString &device)
+    {
+        qputenv("OMBREL_COM1", device.toLocal8Bit());
+        Form1 *form = Form1::load();
+        if (frmSplash *splash = frmSplash::instance())
+            splash->close();
+        form->show();
+        return form;
+    }
+    template <typename T> T *control(Form1 *form, const char *name)
+    {
+        return form->findChild<T *>(QLatin1String(name));
+    }
+    QString text(Form1 *form, const char *name) { return control<QLineEdit>(form, name)->text(); }
+    // Set Up Remote with the unit on the pseudo-terminal answering the first poll.
+    bool connect(Form1 *form, PseudoTerminal &unit)
+    {
+        control<QPushButton>(form, "Command1")->click();
+        if (unit.receive(1) != QByteArray(1, char(0x31)))
+            return false;
+        unit.send(QByteArray(1, char(0x43)));
+        QDeadlineTimer deadline(3000);
+        while (text(form, "Status") != QLatin1String("Connected ") && !deadline.hasExpired())
+            QTest::qWait(20);
+        return text(form, "Status") == QLatin1String("Connected ");
+    }
+};
+
+void MainWindowWiringTest::init()
+{
+    Form1Variables() = {};
+}
+
+void MainWindowWiringTest::cleanup()
+{
+    if (QWidget *help = topLevel(QStringLiteral("frmBrowser")))
+        help->close();
+    if (Form1 *form = Form1::instance())
+        form->close();
+    QTest::qWait(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SioCloseAll();
+    qunsetenv("OMBREL_COM1");
+}
+
+void MainWindowWiringTest::addressLabelOpensTheExperiencesPage()
+{
+    Form1 *form = load(QStringLiteral("/nonexistent/ombrel-com1"));
+    QLabel *label = control<QLabel>(form, "Label11");
+    QCOMPARE(label->text(), BuiltInSettings::SupportSiteHost);
+    QTest::mouseClick(label, Qt::LeftButton);
+
+    // An empty browser with the experiences page in the box and nothing in its list.
+    QComboBox *box = helpAddressBox();
+    QVERIFY(box);
+    QCOMPARE(box->currentText(), BuiltInSettings::ExperiencesPage);
+    QCOMPARE(box->count(), 0);
+    closeHelpWindow();
+}
+
+void MainWindowWiringTest::supportOnlineOpensTheSupportHome()
+{
+    Form1 *form = load(QStringLiteral("/nonexistent/ombrel-com1"));
+    QAction *support = form->findChild<QAction *>(QStringLiteral("Supportonline"));
+    QVERIFY(support);
+    support->trigger();
+
+    QComboBox *box = helpAddressBox();
+    QVERIFY(box);
+    QCOMPARE(box->currentText(), BuiltInSettings::SupportSiteHome);
+    QCOMPARE(box->count(), 1);
+    QCOMPARE(box->itemText(0), BuiltInSettings::SupportSiteHome);
+    closeHelpWindow();
+}
+
+void MainWindowWiringTest::transfersStopSpeedTicksAndEmptyTheClock_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("done");
+
+    QTest::newRow("Get Parameters") << "Command3"
+                                    << "Download incomplete, 0 of 6 received";
+    QTest::newRow("Send Parameters") << "Command4"
+                                     << "Parameters sent";
+}
+
+void MainWindowWiringTest::transfersStopSpeedTicksAndEmptyTheClock()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, done);
+
+    PseudoTerminal unit;
+    QVERIFY(unit.isValid());
+    Form1 *form = load(unit.slavePath());
+    QVERIFY(connect(form, unit));
+    // The connection started the speed ticks: the clock line shows the time within a second.
+    QTRY_VERIFY_WITH_TIMEOUT(!text(form, "RTC").isEmpty(), 3000);
+
+    for (const char *field : {"CalbNo", "LockDelay", "LockSpeed", "Alarm1", "Alarm2"})
+        control<QLineEdit>(form, field)->setText(QStringLiteral("7"));
+    form->findChild<QPushButton *>(button)->click();
+    QCOMPARE(text(form, "RTC"), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(text(form, "Status"), done, 3000);
+    // No speed tick comes after it: the clock line stays empty past the next second.
+    QTest::qWait(1300);
+    QCOMPARE(text(form, "RTC"), QString());
+}
+
+void MainWindowWiringTest::commandsReopenALostPort_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QByteArray>("sent"); // what reaches the unit on the port found again
+
+    QTest::newRow("Get Speed") << "Command5"
+                               << "Receiving speed data 0" << QByteArray();
+    QTest::newRow("Set Up Remote") << "Command1"
+                                   << "Trying to connect" << QByteArray(1, char(0x31));
+}
+
+void MainWindowWiringTest::commandsReopenALostPort()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, status);
+    QFETCH(QByteArray, sent);
+
+    auto before = std::make_unique<PseudoTerminal>();
+    QVERIFY(before->isValid());
+    Form1 *form = load(before->slavePath());
+    QCOMPARE(text(form, "Status"), QStringLiteral("Port Open 1"));
+    before->closeMaster(); // the cable is pulled
+    QTRY_COMPARE_WITH_TIMEOUT(text(form, "Status"), QStringLiteral("Port 1 lost, check the cable"),
+                              3000);
+
+    // Plugged in again (as a new device node), the command opens the port and goes ahead.
+    PseudoTerminal after;
+    QVERIFY(after.isValid());
+    qputenv("OMBREL_COM1", after.slavePath().toLocal8Bit());
+    form->findChild<QPushButton *>(button)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(text(form, "Status"), status, 3000);
+    QVERIFY(SioIsOpen(0));
+    if (!sent.isEmpty())
+        QCOMPARE(after.receive(sent.size()), sent);
+    else {
+        QVERIFY(after.send(QByteArray(1, char(60))));
+        QTRY_COMPARE_WITH_TIMEOUT(text(form, "Speeds"), QStringLiteral("60 mph"), 3000);
+    }
+}
+
+void MainWindowWiringTest::speedDisplaysShowAndHideTogether_data()
+{
+    QTest::addColumn<ConsoleMode>("mode");
+
+    QTest::newRow("start-up") << ConsoleMode::Idle;
+    QTest::newRow("set-up") << ConsoleMode::SettingUp;
+    QTest::newRow("connected") << ConsoleMode::Connected;
+    QTest::newRow("download") << ConsoleMode::Downloading;
+    QTest::newRow("upload") << ConsoleMode::Uploading;
+}
+
+void MainWindowWiringTest::speedDisplaysShowAndHideTogether()
+{
+    QFETCH(ConsoleMode, mode);
+
+    Form1 *form = load(QStringLiteral("/nonexistent/ombrel-com1"));
+    // From the opposite state first, so that each row changes all three.
+    ControlStates states = controlStatesFor(mode);
+    states.speedDisplays = !states.speedDisplays;
+    form->applyControlStates(states);
+    form->applyControlStates(controlStatesFor(mode));
+    const bool shown = controlStatesFor(mode).speedDisplays;
+    QCOMPARE(control<QLineEdit>(form, "Speeds")->isVisible(), shown);
+    QCOMPARE(control<QLineEdit>(form, "Frequency")->isVisible(), shown);
+    QCOMPARE(control<LEDMETERLib::LEDMeter>(form, "LEDMeter1")->isVisible(), shown);
+}
+
+void MainWindowWiringTest::messageBoxesCarryTheProgramsName()
+{
+    PseudoTerminal unit;
+    QVERIFY(unit.isValid());
+    Form1 *form = load(unit.slavePath());
+    QVERIFY(connect(form, unit));
+
+    // The reset message, and a refused upload's, as the user sees them.
+    QStringList titles;
+    QStringList texts;
+    auto answer = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), 3000);
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        titles << box->windowTitle();
+        texts << box->text();
+        box->accept();
+    };
+    control<QLineEdit>(form, "CalbNo")->setText(QStringLiteral("letters"));
+    QTimer::singleShot(0, form, answer);
+    control<QPushButton>(form, "Command4")->click();
+    QTimer::singleShot(0, form, answer);
+    control<QPushButton>(form, "Command6")->click();
+
+    QCOMPARE(texts, (QStringList{QStringLiteral("Please enter Integers, in the range 0 to 255"),
+                                 QStringLiteral("Tarrowin Remote unit will Reset")}));
+    QCOMPARE(titles, (QStringList{QStringLiteral("ombrel"), QStringLiteral("ombrel")}));
+}
+
+QTEST_MAIN(MainWindowWiringTest)
+#include "test_mainwindowwiring.moc"
