@@ -19,9 +19,11 @@ constexpr int SpeedTickMs = 1000;   // one speed byte taken
 // its exchanges on its own, with no click to time them from. Where the schedule starts is then
 // estimated from the bytes themselves (the median of their offsets from a schedule, so that one
 // late byte, the first included, does not move it), and bytes are held to CliEarlyToleranceMs
-// before that estimate instead of EarlyToleranceMs before a known start. A period too short
-// still shows: the bytes drift early of the estimate by the difference at every tick.
-constexpr double CliEarlyToleranceMs = 5;
+// before that estimate instead of EarlyToleranceMs before a known start. The estimate moves with
+// the lateness of most bytes, so on a busy machine an on-time byte can seem early of it by a few
+// milliseconds (7 ms seen under ctest -j 2). A period too short still shows: over five bytes the
+// first and last drift from the estimate by twice the difference, so 8 ms short is caught.
+constexpr double CliEarlyToleranceMs = 15;
 inline QByteArray scheduleFromBytesMiss(const QList<double> &timesMs, double periodMs)
 {
     if (timesMs.isEmpty())
