@@ -19,7 +19,9 @@ void brwWebBrowser::Navigate(const QString &address)
     const QUrl url = QUrl::fromUserInput(address);
     if (!url.isValid())
         return;
-    m_navigationRequested = true;
+    // A script address runs in the page that is shown and loads nothing, so the engine never
+    // reports a start for it; a page the script itself goes to is a load of its own.
+    m_navigationRequested = url.scheme().compare(u"javascript", Qt::CaseInsensitive) != 0;
     load(url);
 }
 

@@ -39,6 +39,8 @@ private slots:
     void toolbarButtons();
     void stopSetsCaptionAtOnce();
     void jumpWithinPageEndsWorking();
+    void navigationThatLoadsNothingEndsWorking_data();
+    void navigationThatLoadsNothingEndsWorking();
     void layout_data();
     void layout();
     void programEndsWithTheLastWindow();
@@ -52,6 +54,7 @@ private:
     void click(const QString &key) { window()->findChild<QAction *>(key)->trigger(); }
     void typeAddress(const QString &address);
     bool busy() const { return browser()->property("Busy").toBool(); }
+    bool captionTimerRuns() const { return window()->findChild<QTimer *>("timTimer")->isActive(); }
     QString location() const { return browser()->property("LocationURL").toString(); }
 
     LocalWebServer m_server;
@@ -323,6 +326,36 @@ void HelpBrowserTest::jumpWithinPageEndsWorking()
     QTRY_COMPARE(location(), m_filePage + "#part");
     QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Local guide"));
     QVERIFY(!busy());
+}
+
+void HelpBrowserTest::navigationThatLoadsNothingEndsWorking_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("script address") << m_filePage << "javascript:void(0)";
+    QTest::newRow("same address, same part") << m_filePage + "#part" << m_filePage + "#part";
+    QTest::newRow("unknown scheme") << m_filePage << "ombrel-nowhere:guide";
+}
+
+// An address the engine takes without loading a page (it runs a script, stays on the part of the
+// page it shows, or has nothing that opens the scheme) must not leave the caption at
+// "Working..." with the caption's timer running.
+void HelpBrowserTest::navigationThatLoadsNothingEndsWorking()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, typed);
+
+    QWidget *window = show(opened);
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Local guide"));
+    QTRY_VERIFY(!captionTimerRuns());
+
+    typeAddress(typed);
+    QTRY_VERIFY_WITH_TIMEOUT(!captionTimerRuns(), 3000);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Local guide"));
+    QVERIFY(!busy());
+    QTest::qWait(200);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Local guide"));
+    QVERIFY(!captionTimerRuns());
 }
 
 void HelpBrowserTest::layout_data()
