@@ -1,13 +1,18 @@
 #include "brwWebBrowser.h"
 
 #include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 #include "common/BuiltInSettings.h"
+#include "EngineSettings.h"
 
 brwWebBrowser::brwWebBrowser(QWidget *parent)
     : QWebEngineView(parent), m_homePage(BuiltInSettings::SupportSiteHome),
       m_searchPage(BuiltInSettings::SupportSearchPage)
 {
+    if (QWebEngineProfile *profile = helpProfile())
+        setPage(new QWebEnginePage(profile, this));
     connect(this, &QWebEngineView::loadStarted, this, [this] { m_navigationRequested = false; });
     // A jump within the same page changes the address without loading anything.
     connect(this, &QWebEngineView::urlChanged, this, [this] { m_navigationRequested = false; });
