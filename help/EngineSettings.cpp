@@ -1,6 +1,8 @@
 #include "EngineSettings.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QWebEngineProfile>
@@ -26,18 +28,35 @@ constexpr char OwnSwitches[] = "--disable-gpu --enable-low-end-device-mode"
 
 QWebEngineProfile *profile = nullptr;
 
+// The environment as it was before prepareHelpEngine(), for the variables it sets.
+struct SavedVariable
+{
+    const char *name;
+    bool wasSet = false;
+    QByteArray value;
+};
+SavedVariable savedVariables[] = {{"QTWEBENGINE_CHROMIUM_FLAGS", false, {}},
+                                  {"QT_XCB_GL_INTEGRATION", false, {}}};
+
+void setVariable(SavedVariable &variable, const QByteArray &value)
+{
+    variable.wasSet = qEnvironmentVariableIsSet(variable.name);
+    variable.value = qgetenv(variable.name);
+    qputenv(variable.name, value);
+}
+
 } // namespace
 
 void prepareHelpEngine()
 {
     if (helpEngineDefaultsWanted())
         return;
-    static const char Variable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+    SavedVariable &flags = savedVariables[0];
     QByteArray switches(OwnSwitches);
-    const QByteArray given = qgetenv(Variable);
+    const QByteArray given = qgetenv(flags.name);
     if (!given.isEmpty())
         switches += ' ' + given;
-    qputenv(Variable, switches);
+    setVariable(flags, switches);
 
     // The view shows the engine's frames through Qt Quick, which can draw them in software.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -45,9 +64,31 @@ void prepareHelpEngine()
     // OpenGL driver: on a display without a GPU, Mesa's software renderer with LLVM, the largest
     // single cost of the window. Nothing in the program draws with OpenGL, so the platform is
     // told that there is none; a user's own choice of integration is left alone.
-    static const char GlIntegration[] = "QT_XCB_GL_INTEGRATION";
-    if (!qEnvironmentVariableIsSet(GlIntegration))
-        qputenv(GlIntegration, QByteArrayLiteral("none"));
+    SavedVariable &glIntegration = savedVariables[1];
+    if (qEnvironmentVariableIsSet(glIntegration.name)) {
+        glIntegration.name = nullptr; // the user's own, which stays as it is
+        return;
+    }
+    setVariable(glIntegration, QByteArrayLiteral("none"));
+    // The platform reads the variable the first time it is asked about OpenGL and keeps the
+    // answer; ask now, so that the answer holds after the environment is put back.
+    if (QGuiApplication::platformName() == u"xcb")
+        QOpenGLContext::supportsThreadedOpenGL();
+}
+
+void restoreEnvironmentAfterEngineStart()
+{
+    if (helpEngineDefaultsWanted())
+        return;
+    for (SavedVariable &variable : savedVariables) {
+        if (!variable.name)
+            continue;
+        if (variable.wasSet)
+            qputenv(variable.name, variable.value);
+        else
+            qunsetenv(variable.name);
+        variable.name = nullptr;
+    }
 }
 
 QWebEngineProfile *helpProfile()

@@ -11,6 +11,11 @@ class QWebEngineProfile;
 // QTWEBENGINE_CHROMIUM_FLAGS come after the program's own and so take precedence.
 void prepareHelpEngine();
 
+// Once the engine has started (its first view exists) it has read those variables, and so has
+// the X11 platform: this puts the environment back as it was, so that programs started from
+// here (a mail program for a mailto: link, say) do not inherit them.
+void restoreEnvironmentAfterEngineStart();
+
 // The profile every page of the help window uses: off the record (no cookies, history or cache
 // on disk), with an HTTP cache in memory and no spell-checking. Made on first use; it must
 // outlive the pages, so releaseHelpProfile() deletes it only after the window is gone. Null when

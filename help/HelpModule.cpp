@@ -28,6 +28,8 @@ extern "C" Q_DECL_EXPORT void ombrelShowHelpBrowser(const QString &helpAddress)
         prepared = true;
     }
     frmBrowser::showWindow(helpAddress);
+    // The first showing has started the engine (later calls change nothing).
+    restoreEnvironmentAfterEngineStart();
 }
 
 static_assert(std::is_same_v<decltype(&ombrelShowHelpBrowser), HelpModuleEntry::Function>);

@@ -82,14 +82,14 @@ def _help(results: Results) -> list[str]:
         def opening_rows(label: str, openings) -> None:
             a, b = openings[defaults], openings[ours]
             t_a, t_b = a.summary("open_ms"), b.summary("open_ms")
-            timed = label == "first"
+            # The targets are held on a real display (the first opening).
+            held = label == "first" and platform == HELP_PSS_TARGET_PLATFORM
             rows.append(row(f"{label} opening: time to its page's title (ms)", t_a, t_b, 0,
-                            "≤ 1.00x" if timed else "–",
-                            _met(t_b.median <= t_a.median) if timed else "–"))
+                            "≤ 1.00x" if held else "–",
+                            _met(t_b.median <= t_a.median) if held else "–"))
             rows.append(row(f"{label} opening: adds to ombrel's resident memory (MiB)",
                             _mib(a.summary("rss_added_kib")), _mib(b.summary("rss_added_kib"))))
             p_a, p_b = _mib(a.summary("pss_added_kib")), _mib(b.summary("pss_added_kib"))
-            held = timed and platform == HELP_PSS_TARGET_PLATFORM
             rows.append(row(f"{label} opening: adds, PSS of ombrel and the engine's processes "
                             "(MiB)", p_a, p_b, 1,
                             f"≤ {HELP_PSS_SHARE_TARGET:.2f}x" if held else "–",

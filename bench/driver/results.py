@@ -14,8 +14,8 @@ RATIO_TARGET = 1.25  # start-up and idle memory, against the floor
 IDLE_CPU_TARGET_PERCENT = 0.1
 MEDIAN_LATENESS_TARGET_MS = 2.0
 MAX_LATENESS_TARGET_MS = {"idle": 15.0, "other core busy": 30.0}
-# The help window with ombrel's settings, against the engine's defaults in the same run: added
-# PSS at most this share (on a real display), first opening no slower.
+# The help window with ombrel's settings, against the engine's defaults in the same run, on a real
+# display: added PSS at most this share, first opening no slower.
 HELP_PSS_SHARE_TARGET = 0.5
 HELP_PSS_TARGET_PLATFORM = "Xvfb"
 

@@ -43,6 +43,7 @@ private slots:
     void navigationThatLoadsNothingEndsWorking();
     void layout_data();
     void layout();
+    void environmentIsPutBack();
     void programEndsWithTheLastWindow();
 
 private:
@@ -60,7 +61,11 @@ private:
     LocalWebServer m_server;
     QTemporaryDir m_dir;
     QString m_filePage;
+    // The variables the help window sets for the engine, as the test's environment had them.
+    QHash<QByteArray, QByteArray> m_environment;
 };
+
+static const QByteArray EngineVariables[] = {"QTWEBENGINE_CHROMIUM_FLAGS", "QT_XCB_GL_INTEGRATION"};
 
 void HelpBrowserTest::initTestCase()
 {
@@ -76,6 +81,11 @@ void HelpBrowserTest::initTestCase()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("<html><head><title>Local guide</title></head><body>Guide</body></html>");
     m_filePage = QUrl::fromLocalFile(file.fileName()).toString();
+
+    for (const QByteArray &name : EngineVariables) {
+        if (qEnvironmentVariableIsSet(name))
+            m_environment.insert(name, qgetenv(name));
+    }
 }
 
 void HelpBrowserTest::cleanup()
@@ -390,6 +400,18 @@ void HelpBrowserTest::layout()
     opened->showMinimized();
     typeAddress(m_server.address("/two.html"));
     QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Page two"));
+}
+
+// The engine reads its switches from the environment when it starts; once it has, the
+// environment is as it was, so that programs started from the window do not inherit them.
+void HelpBrowserTest::environmentIsPutBack()
+{
+    QWidget *opened = show(m_filePage);
+    QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Local guide"));
+    for (const QByteArray &name : EngineVariables) {
+        QCOMPARE(qEnvironmentVariableIsSet(name), m_environment.contains(name));
+        QCOMPARE(qgetenv(name), m_environment.value(name));
+    }
 }
 
 // The help window is a window of its own: closing the main window leaves it open and the
