@@ -25,7 +25,9 @@ METHOD = """## How the figures are taken
   opening: `VmRSS` of ombrel, and the `Pss` of `/proc/PID/smaps_rollup` summed over ombrel and
   every process below it (the engine's helpers). Then the window is closed (`close frmBrowser`
   through the hook), the PSS still held is taken 1 s later, and the second opening is measured
-  the same way, against the same base.
+  the same way, against the same base. PSS shares a page among every process that maps it, so
+  a run during which another program (outside ombrel's processes and the X server it draws on)
+  mapped the engine's library or an OpenGL driver that ombrel's processes map is repeated.
 - Idle cost: CPU time is the sum of the threads' run time (`/proc/PID/task/*/schedstat`);
   wake-ups are the threads' voluntary context switches; timer wake-ups are the user-interface
   thread's returns from `poll`/`ppoll` with nothing ready, seen by `bench/probe/WakeProbe.cpp`
@@ -264,7 +266,7 @@ def _help_notes(results: Results) -> list[str]:
     defaults, ours = SETTINGS
     for platform, h in results.help.items():
         if ours not in h.first or defaults not in h.first:
-            continue
+            continue  # no clean run: the table says so
         a, b = h.first[defaults], h.first[ours]
         pss_a, pss_b = a.summary("pss_added_kib"), b.summary("pss_added_kib")
         share = ratio(pss_b, pss_a)

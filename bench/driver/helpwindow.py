@@ -20,6 +20,11 @@ CLOSE_SETTLE_S = 1.0  # after the help window has gone
 SETTINGS = {"engine defaults": {"OMBREL_HELP_ENGINE_DEFAULTS": "1"}, "ombrel's settings": {}}
 
 OPENGL_LIBRARIES = ("libGLX_mesa", "libEGL_mesa", "_dri.so", "libLLVM", "libgallium")
+# PSS divides a shared page among every process that maps it, in this program or not: another
+# program with the web engine or an OpenGL driver open at the same time (another test run, say)
+# makes ombrel's figures look smaller. Runs during which one did are repeated.
+SHARED_LIBRARIES = ("libQt6WebEngineCore", "libLLVM", "_dri.so", "libgallium")
+ATTEMPTS = 4  # for each run, before the benchmark gives up waiting for a clean one
 
 # Mapped files by what they are, to show where the added PSS goes.
 GROUPS = [
@@ -74,6 +79,7 @@ class Opening:
 @dataclass
 class HelpFigures:
     first: dict[str, Opening] = field(default_factory=dict)  # by settings
+    discarded_runs: int = 0  # another program mapped the same libraries meanwhile
     second: dict[str, Opening] = field(default_factory=dict)
     pss_kept_after_close_kib: dict[str, list[float]] = field(default_factory=dict)
     # Added PSS by group (KiB), of the first run of each settings' first opening.
@@ -92,6 +98,46 @@ def _page_shown(program: Ombrel) -> bool:
 
 def _tree(program: Ombrel) -> list[int]:
     return procfs.descendants(program.pid)
+
+
+def _own_display_server(entry: Path, platform: dict[str, str]) -> bool:
+    """The X server the program draws on maps the OpenGL driver for its own GLX: that is part of
+    the platform, the same in every run."""
+    display = platform.get("DISPLAY")
+    if not display:
+        return False
+    try:
+        arguments = (entry / "cmdline").read_bytes().split(b"\0")
+    except OSError:
+        return False
+    return arguments[0].endswith(b"Xvfb") and display.encode() in arguments
+
+
+def _others_map_shared_libraries(program: Ombrel, platform: dict[str, str]) -> bool:
+    """Whether a process outside ombrel's tree maps the engine's or an OpenGL library that a
+    process of the tree maps too."""
+    own = set(_tree(program))
+    mapped = set()
+    for pid in own:
+        try:
+            maps = Path(f"/proc/{pid}/maps").read_text()
+        except OSError:
+            continue
+        mapped |= {library for library in SHARED_LIBRARIES if library in maps}
+    if not mapped:
+        return False
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit() or int(entry.name) in own:
+            continue
+        try:
+            maps = (entry / "maps").read_text()
+        except OSError:
+            continue
+        if _own_display_server(entry, platform):
+            continue
+        if any(library in maps for library in mapped):
+            return True
+    return False
 
 
 def _tree_pss_kib(pids: list[int]) -> int:
@@ -130,29 +176,44 @@ def _close(program: Ombrel) -> None:
 
 
 def _one_run(build: Build, workspace: Workspace, platform: dict[str, str], settings: str,
-             figures: HelpFigures) -> None:
+             figures: HelpFigures) -> bool:
+    """One program's first opening, closing and second opening; False (and nothing recorded)
+    when another program mapped the same libraries meanwhile."""
+    first, second = Opening(), Opening()
     unit = Unit(build, workspace, ["--speed", "off"])
     program = Ombrel(build, workspace, platform, unit.link,
                      extra_environment=SETTINGS[settings])
     try:
         program.show_main_window()
         time.sleep(SETTLE_S)
+        clean = not _others_map_shared_libraries(program, platform)
         base_rss = procfs.rss_kib(program.pid)
         base_pss = _tree_pss_kib(_tree(program))
         base_groups = _pss_by_group([program.pid])
-        pids = _open(program, figures.first.setdefault(settings, Opening()), base_rss, base_pss)
-        if settings not in figures.pss_by_group:
-            after = _pss_by_group(pids)
-            figures.pss_by_group[settings] = {
-                group: after.get(group, 0) - base_groups.get(group, 0)
-                for group in [name for name, _ in GROUPS] + [OTHER_GROUP]}
+        pids = _open(program, first, base_rss, base_pss)
+        groups = _pss_by_group(pids)
+        clean = clean and not _others_map_shared_libraries(program, platform)
         _close(program)
-        figures.pss_kept_after_close_kib.setdefault(settings, []).append(
-            _tree_pss_kib(_tree(program)) - base_pss)
-        _open(program, figures.second.setdefault(settings, Opening()), base_rss, base_pss)
+        kept = _tree_pss_kib(_tree(program)) - base_pss
+        _open(program, second, base_rss, base_pss)
+        clean = clean and not _others_map_shared_libraries(program, platform)
     finally:
         program.quit()
         unit.stop()
+    if not clean:
+        figures.discarded_runs += 1
+        return False
+    for figure, opening in ((figures.first, first), (figures.second, second)):
+        merged = figure.setdefault(settings, Opening())
+        for name in ("open_ms", "rss_added_kib", "pss_added_kib", "helper_processes",
+                     "opengl_mapped"):
+            getattr(merged, name).extend(getattr(opening, name))
+    figures.pss_kept_after_close_kib.setdefault(settings, []).append(kept)
+    if settings not in figures.pss_by_group:
+        figures.pss_by_group[settings] = {
+            group: groups.get(group, 0) - base_groups.get(group, 0)
+            for group in [name for name, _ in GROUPS] + [OTHER_GROUP]}
+    return True
 
 
 def measure_help_window(build: Build, workspace: Workspace, platform: dict[str, str],
@@ -161,5 +222,8 @@ def measure_help_window(build: Build, workspace: Workspace, platform: dict[str, 
     figures = HelpFigures()
     for _ in range(runs):
         for settings in SETTINGS:
-            _one_run(build, workspace, platform, settings, figures)
+            for _attempt in range(ATTEMPTS):
+                if _one_run(build, workspace, platform, settings, figures):
+                    break
+                time.sleep(5)
     return figures

@@ -101,14 +101,23 @@ def _help(results: Results) -> list[str]:
                          "yes" if any(a.opengl_mapped) else "no",
                          "yes" if any(b.opengl_mapped) else "no", "–", "–", "–"])
 
+        if any(settings not in h.first for settings in SETTINGS):
+            rows.append(["no run free of other programs sharing the engine's libraries", platform,
+                         "–", "–", "–", "–", "**no**"])
+            continue
         opening_rows("first", h.first)
         rows.append(row("closed again: PSS still held against before the first opening (MiB)",
                         _mib(h.kept(defaults)), _mib(h.kept(ours))))
         opening_rows("second", h.second)
     runs = max((len(o.open_ms) for h in results.help.values() for o in h.first.values()),
                default=0)
+    discarded = sum(h.discarded_runs for h in results.help.values())
     lines = [f"## 5. The help window: the engine's defaults and ombrel's settings ({runs} runs "
              "of each, taking turns, each in a fresh program)", ""]
+    if discarded:
+        lines += [f"{discarded} runs were repeated: another program had the web engine or an "
+                  "OpenGL driver mapped meanwhile, which would have made ombrel's share of those "
+                  "pages (PSS) look smaller.", ""]
     lines += _table(["Figure", "Platform", defaults, ours, "ombrel's ÷ defaults", "target",
                      "met"], rows)
     groups = []
