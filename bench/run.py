@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """ombrel's benchmark: start-up, memory, idle cost and the pacing of bytes on the line, each
-against its floor, printed as a markdown table and written to bench/results.md.
+against its floor, and the help window with the web engine's defaults and with ombrel's settings,
+printed as a markdown table and written to bench/results.md.
 
 Usage: bench/run.py [--build DIR] [--output FILE] [--quick] [--no-xvfb]
 The build must have the test hooks (the default) and the bench programs (bench/ in the tree)."""
@@ -19,6 +20,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 
 from driver import machine, procfs, profile
 from driver.display import VirtualDisplay
+from driver.helpwindow import measure_help_window
 from driver.idle import IdleFigures, measure_idle
 from driver.load import BusyCore
 from driver.memory import measure_memory
@@ -84,7 +86,12 @@ def run(options: argparse.Namespace, workspace: Workspace, started: float) -> Re
         for name, platform in platforms.items():
             progress(started, f"memory, {name}")
             results.memory[name] = measure_memory(build, workspace, platform,
-                                                  results.memory_runs, with_help=True)
+                                                  results.memory_runs)
+        if build.help_module.exists():
+            for name, platform in platforms.items():
+                progress(started, f"help window, engine defaults and ombrel's, {name}")
+                results.help[name] = measure_help_window(build, workspace, platform,
+                                                         results.memory_runs)
 
     progress(started, "idle cost")
     results.idle = IdleFigures()

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 
+#include "EngineDefaults.h"
+
 // Qt's own modules reach the process-wide shared context through these two functions of QtGui,
 // which no public header declares.
 QT_BEGIN_NAMESPACE
@@ -22,7 +24,8 @@ void provideSharedOpenGLContext()
     if (qt_gl_global_share_context())
         return;
     auto *context = new QOpenGLContext(qGuiApp);
-    context->create();
+    if (helpEngineDefaultsWanted())
+        context->create();
     qt_gl_set_global_share_context(context);
     QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
 }

@@ -1,13 +1,18 @@
 #include "brwWebBrowser.h"
 
 #include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 #include "common/BuiltInSettings.h"
+#include "EngineSettings.h"
 
 brwWebBrowser::brwWebBrowser(QWidget *parent)
     : QWebEngineView(parent), m_homePage(BuiltInSettings::SupportSiteHome),
       m_searchPage(BuiltInSettings::SupportSearchPage)
 {
+    if (QWebEngineProfile *profile = helpProfile())
+        setPage(new QWebEnginePage(profile, this));
     connect(this, &QWebEngineView::loadStarted, this, [this] { m_navigationRequested = false; });
     // A jump within the same page changes the address without loading anything.
     connect(this, &QWebEngineView::urlChanged, this, [this] { m_navigationRequested = false; });
@@ -19,7 +24,9 @@ void brwWebBrowser::Navigate(const QString &address)
     const QUrl url = QUrl::fromUserInput(address);
     if (!url.isValid())
         return;
-    m_navigationRequested = true;
+    // A script address runs in the page that is shown and loads nothing, so the engine never
+    // reports a start for it; a page the script itself goes to is a load of its own.
+    m_navigationRequested = url.scheme().compare(u"javascript", Qt::CaseInsensitive) != 0;
     load(url);
 }
 

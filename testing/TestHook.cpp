@@ -109,6 +109,13 @@ QString answer(const QString &line)
         QTimer::singleShot(0, action, [action] { action->trigger(); });
         return QStringLiteral("ok");
     }
+    if (command == u"close") {
+        auto *widget = qobject_cast<QWidget *>(target);
+        if (!widget || !widget->isWindow())
+            return QStringLiteral("error: not a window");
+        QTimer::singleShot(0, widget, &QWidget::close);
+        return QStringLiteral("ok");
+    }
     if (command == u"text")
         return textOf(target);
     if (command == u"tooltip") {

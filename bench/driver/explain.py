@@ -3,8 +3,9 @@ measurements say stands in the way."""
 
 from __future__ import annotations
 
-from .results import (IDLE_CPU_TARGET_PERCENT, MAX_LATENESS_TARGET_MS,
-                      MEDIAN_LATENESS_TARGET_MS, RATIO_TARGET, Results)
+from .helpwindow import SETTINGS
+from .results import (HELP_PSS_SHARE_TARGET, HELP_PSS_TARGET_PLATFORM, IDLE_CPU_TARGET_PERCENT,
+                      MAX_LATENESS_TARGET_MS, MEDIAN_LATENESS_TARGET_MS, RATIO_TARGET, Results)
 from . import profile
 from .stats import ratio, summarize
 
@@ -14,10 +15,19 @@ METHOD = """## How the figures are taken
   `OMBREL_BENCH_STARTUP=1` the program prints the same clock at the first paint of the splash
   and of the main window (the splash is dismissed as soon as it is painted) and quits. COM1 is a
   simulated unit's pseudo-terminal. One unmeasured start of each program comes first.
-- Memory: `VmRSS`; for the help window also the `Pss` of `/proc/PID/smaps_rollup`, summed
-  over ombrel and the engine's processes. The help window is opened with
-  Help > Contents through the test hook; its figures are taken 2 s after its caption shows the
-  page's title, against the same process just before.
+- Memory: `VmRSS`, 1 s after the main window's first paint.
+- The help window (section 5): opened with Help > Contents through the test hook, in a fresh
+  program for every run, the engine's defaults and ombrel's settings taking turns. "Engine
+  defaults" is the same build with `OMBREL_HELP_ENGINE_DEFAULTS=1`, which only a build with the
+  test hooks honours: none of ombrel's switches, the engine's default profile, Qt Quick on
+  OpenGL and the shared OpenGL context created, as the engine expects them. Figures are taken
+  2 s after the caption shows the page's title, against the same program just before the first
+  opening: `VmRSS` of ombrel, and the `Pss` of `/proc/PID/smaps_rollup` summed over ombrel and
+  every process below it (the engine's helpers). Then the window is closed (`close frmBrowser`
+  through the hook), the PSS still held is taken 1 s later, and the second opening is measured
+  the same way, against the same base. PSS shares a page among every process that maps it, so
+  a run during which another program (outside ombrel's processes and the X server it draws on)
+  mapped the engine's library or an OpenGL driver that ombrel's processes map is repeated.
 - Idle cost: CPU time is the sum of the threads' run time (`/proc/PID/task/*/schedstat`);
   wake-ups are the threads' voluntary context switches; timer wake-ups are the user-interface
   thread's returns from `poll`/`ppoll` with nothing ready, seen by `bench/probe/WakeProbe.cpp`
@@ -214,10 +224,85 @@ def _pacing_floor_note(results: Results) -> list[str]:
             "reach the unit's log.", ""]
 
 
+HELP_SETTINGS = """## The help window's switches and settings, and why
+
+The window shows one local page of text and, on request, the support site. What it changes
+from the engine's defaults (`help/EngineSettings.cpp`), each for a measured reason:
+
+- **Software drawing, no OpenGL driver.** With its defaults the engine asks the X11 platform
+  whether it has OpenGL, which loads the OpenGL driver; Qt Quick, through which the view shows
+  the engine's frames, then draws with OpenGL and the engine shares its context. On a display
+  without a GPU that driver is Mesa's software renderer with LLVM. The window now sets Qt
+  Quick's graphics API to software, tells the X11 platform there is no OpenGL
+  (`QT_XCB_GL_INTEGRATION=none`, unless the user set it), leaves the shared context the engine
+  expects uncreated, and passes `--disable-gpu`, so Chromium composites in software. This is
+  where the saving comes from: under Xvfb the OpenGL group in the table above, and the part of
+  ombrel's added resident memory the two columns differ by. Offscreen there is no OpenGL to
+  begin with, and the two columns are alike. A page of text needs no GPU; on a desktop with
+  one, the window draws the same way.
+- **`--enable-low-end-device-mode`**: Chromium's settings for machines with little memory
+  (smaller renderer caches, a JavaScript heap that favours size). About 2–3 MiB less in the
+  renderer in trials during development; the page looks the same.
+- **`--renderer-process-limit=1`** and **`--disable-features=BackForwardCache`**: nothing to
+  measure on the help page, which needs one renderer anyway; they keep the support site from
+  adding renderers where one can serve, and a page the window has left from staying alive in
+  memory for Back (Back loads it again).
+- **The profile**: the window's pages use an off-the-record profile of their own with an HTTP
+  cache in memory, no persistent cookies and no spell-checking. Qt 6's default profile is off
+  the record too, so this changes no figure here; it keeps the window from ever writing a cache
+  or cookies to disk if the engine's default changes.
+- **Left as they are, and why**: the sandbox stays on (the program turns it off only as root,
+  where Chromium refuses to start with it). `--single-process` drops the sandbox; in a trial it
+  still added 119 MiB of PSS under Xvfb. `--no-zygote` works only without the sandbox (about
+  10 MiB less in a trial, as root). `--in-process-gpu` and the network service in process are
+  already how Qt WebEngine runs Chromium (no GPU or network process in either column), so they
+  would change nothing. `--js-flags=--lite-mode` saved some 2 MiB and makes the support site's
+  scripts slower.
+"""
+
+
+def _help_notes(results: Results) -> list[str]:
+    notes = []
+    defaults, ours = SETTINGS
+    for platform, h in results.help.items():
+        if ours not in h.first or defaults not in h.first:
+            continue  # no clean run: the table says so
+        a, b = h.first[defaults], h.first[ours]
+        pss_a, pss_b = a.summary("pss_added_kib"), b.summary("pss_added_kib")
+        share = ratio(pss_b, pss_a)
+        time_a, time_b = a.summary("open_ms"), b.summary("open_ms")
+        if time_b.median > time_a.median:
+            notes.append(f"- Help window, {platform}: the first opening took "
+                         f"{time_b.median:.0f} ms to the page's title with ombrel's settings, "
+                         f"{time_a.median:.0f} ms with the engine's defaults (spread "
+                         f"{time_b.low:.0f}–{time_b.high:.0f} and "
+                         f"{time_a.low:.0f}–{time_a.high:.0f} ms).")
+        if platform != HELP_PSS_TARGET_PLATFORM or share <= HELP_PSS_SHARE_TARGET:
+            continue
+        library = h.pss_by_group.get(ours, {}).get(
+            "the web engine's library (libQt6WebEngineCore)", 0)
+        notes.append(
+            f"- Help window, {platform}: with ombrel's settings the first opening adds "
+            f"{pss_b.median / 1024:.1f} MiB of PSS, {share:.2f}x the engine's defaults "
+            f"({pss_a.median / 1024:.1f} MiB); half would be {pss_a.median / 2048:.1f} MiB. Of "
+            f"what is left, {library / 1024:.1f} MiB (one run) are pages of the engine's own "
+            "library, libQt6WebEngineCore, mapped into ombrel, the zygote processes and the "
+            "renderer; the defaults map them as well, so the saving can only come from "
+            "everything else, and what made most of that (OpenGL) is gone. The library is a "
+            "124 MB file, and Linux maps 64 KiB of a file around each page a process first "
+            "touches (a trial that touched one byte in every MiB of the library mapped 64 KiB a "
+            "touch, with or without `MADV_RANDOM`), so the scattered code Chromium runs at "
+            "start-up brings most of the library in. Even without the sandbox, in one process "
+            "(`--single-process`, not acceptable) a trial added 119 MiB.")
+    return notes
+
+
 def notes(results: Results) -> list[str]:
     missed = (_startup_notes(results) + _memory_notes(results) + _idle_notes(results)
-              + _pacing_notes(results))
+              + _pacing_notes(results) + _help_notes(results))
     lines = METHOD.splitlines() + [""] + _pacing_floor_note(results)
+    if results.help:
+        lines += HELP_SETTINGS.splitlines() + [""]
     lines += ["## Where a target is missed, what the measurements say", ""]
     lines += missed or ["Every target is met."]
     return lines + [""]

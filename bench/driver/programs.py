@@ -125,12 +125,15 @@ class Hook:
 class Ombrel:
     """The real program, COM1 at a unit's link, remote-controlled through its test hook.
 
-    With a wake file, the wake-up probe is preloaded and writes there when the program ends."""
+    With a wake file, the wake-up probe is preloaded and writes there when the program ends;
+    extra_environment adds variables (OMBREL_ ones included) to what the program gets."""
 
     def __init__(self, build: Build, workspace: Workspace, platform: dict[str, str],
-                 com1: Path, wake_file: Path | None = None):
+                 com1: Path, wake_file: Path | None = None,
+                 extra_environment: dict[str, str] | None = None):
         hook_path = workspace.path("hook")
         environment = workspace.base_environment(platform)
+        environment.update(extra_environment or {})
         environment["OMBREL_COM1"] = str(com1)
         environment["OMBREL_TEST_HOOK"] = str(hook_path)
         if wake_file:

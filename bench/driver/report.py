@@ -3,8 +3,10 @@
 from __future__ import annotations
 
 from . import explain
-from .results import (IDLE_CPU_TARGET_PERCENT, MAX_LATENESS_TARGET_MS,
-                      MEDIAN_LATENESS_TARGET_MS, QUIET_MACHINE_CORES, RATIO_TARGET, Results)
+from .helpwindow import SETTINGS
+from .results import (HELP_PSS_SHARE_TARGET, HELP_PSS_TARGET_PLATFORM, IDLE_CPU_TARGET_PERCENT,
+                      MAX_LATENESS_TARGET_MS, MEDIAN_LATENESS_TARGET_MS, QUIET_MACHINE_CORES,
+                      RATIO_TARGET, Results)
 from .stats import Summary, ratio, summarize
 
 
@@ -62,21 +64,74 @@ def _memory(results: Results) -> list[str]:
         loaded = ", ".join(sorted(m.engine_libraries_at_idle)) or "none"
         rows.append(["web engine libraries mapped before the help window opens", platform, loaded,
                      "–", "–", "none", _met(not m.engine_libraries_at_idle), "–", "–"])
-        if m.help_main_rss_added_kib:
-            engine = all(m.engine_loaded_with_help)
-            helpers = m.summary("help_processes").median
-            for figure, value in (
-                    ("help window, first opening: time to its page's title (ms)",
-                     m.summary("help_open_ms").text(0)),
-                    ("help window adds to ombrel's resident memory (MiB)",
-                     _mib(m.summary("help_main_rss_added_kib")).text()),
-                    (f"help window adds, ombrel and the engine's {helpers:.0f} helper processes, "
-                     "PSS (MiB)", _mib(m.summary("help_total_pss_added_kib")).text())):
-                rows.append([figure, platform, value] + ["–"] * 6)
-            rows.append(["web engine loaded once the help window is open", platform,
-                         "yes" if engine else "no", "–", "–", "yes", _met(engine), "–", "–"])
     return [f"## 2. Memory ({results.memory_runs} runs each, 1 s after the first paint)", ""] + \
         _table(_HEADER, rows)
+
+
+def _help(results: Results) -> list[str]:
+    if not results.help:
+        return []
+    defaults, ours = SETTINGS
+    rows = []
+    for platform, h in results.help.items():
+        def row(figure: str, first: Summary, second: Summary, digits: int = 1,
+                target: str = "–", met: str = "–") -> list[str]:
+            return [figure, platform, first.text(digits), second.text(digits),
+                    f"{ratio(second, first):.2f}x", target, met]
+
+        def opening_rows(label: str, openings) -> None:
+            a, b = openings[defaults], openings[ours]
+            t_a, t_b = a.summary("open_ms"), b.summary("open_ms")
+            # The targets are held on a real display (the first opening).
+            held = label == "first" and platform == HELP_PSS_TARGET_PLATFORM
+            rows.append(row(f"{label} opening: time to its page's title (ms)", t_a, t_b, 0,
+                            "≤ 1.00x" if held else "–",
+                            _met(t_b.median <= t_a.median) if held else "–"))
+            rows.append(row(f"{label} opening: adds to ombrel's resident memory (MiB)",
+                            _mib(a.summary("rss_added_kib")), _mib(b.summary("rss_added_kib"))))
+            p_a, p_b = _mib(a.summary("pss_added_kib")), _mib(b.summary("pss_added_kib"))
+            rows.append(row(f"{label} opening: adds, PSS of ombrel and the engine's processes "
+                            "(MiB)", p_a, p_b, 1,
+                            f"≤ {HELP_PSS_SHARE_TARGET:.2f}x" if held else "–",
+                            _met(ratio(p_b, p_a) <= HELP_PSS_SHARE_TARGET) if held else "–"))
+            rows.append([f"{label} opening: the engine's helper processes", platform,
+                         a.summary("helper_processes").text(0),
+                         b.summary("helper_processes").text(0), "–", "–", "–"])
+            rows.append([f"{label} opening: OpenGL driver mapped into ombrel", platform,
+                         "yes" if any(a.opengl_mapped) else "no",
+                         "yes" if any(b.opengl_mapped) else "no", "–", "–", "–"])
+
+        if any(settings not in h.first for settings in SETTINGS):
+            rows.append(["no run free of other programs sharing the engine's libraries", platform,
+                         "–", "–", "–", "–", "**no**"])
+            continue
+        opening_rows("first", h.first)
+        rows.append(row("closed again: PSS still held against before the first opening (MiB)",
+                        _mib(h.kept(defaults)), _mib(h.kept(ours))))
+        opening_rows("second", h.second)
+    runs = max((len(o.open_ms) for h in results.help.values() for o in h.first.values()),
+               default=0)
+    discarded = sum(h.discarded_runs for h in results.help.values())
+    lines = [f"## 5. The help window: the engine's defaults and ombrel's settings ({runs} runs "
+             "of each, taking turns, each in a fresh program)", ""]
+    if discarded:
+        lines += [f"{discarded} runs were repeated: another program had the web engine or an "
+                  "OpenGL driver mapped meanwhile, which would have made ombrel's share of those "
+                  "pages (PSS) look smaller.", ""]
+    lines += _table(["Figure", "Platform", defaults, ours, "ombrel's ÷ defaults", "target",
+                     "met"], rows)
+    groups = []
+    for platform, h in results.help.items():
+        for settings, by_group in h.pss_by_group.items():
+            groups.append([platform, settings] + [f"{kib / 1024:.1f}" for kib in
+                                                  by_group.values()] +
+                          [f"{sum(by_group.values()) / 1024:.1f}"])
+    if groups:
+        names = list(next(iter(next(iter(results.help.values())).pss_by_group.values())))
+        lines += ["", "Where the first opening's added PSS goes (MiB, one run of each; ombrel and "
+                  "the engine's processes together):", ""]
+        lines += _table(["Platform", "settings"] + names + ["total"], groups)
+    return lines
 
 
 def _idle(results: Results) -> list[str]:
@@ -161,7 +216,7 @@ def render(results: Results) -> str:
     if max(results.busy_before, results.busy_after) > QUIET_MACHINE_CORES:
         lines += ["**The machine was not quiet**: other work kept it busy around the run, so these "
                   "figures are worse than the program's own. Run again on a quiet machine.", ""]
-    for section in (_startup, _memory, _idle, _pacing):
+    for section in (_startup, _memory, _idle, _pacing, _help):
         lines += section(results) + [""]
     lines += explain.notes(results)
     return "\n".join(lines).rstrip() + "\n"

@@ -39,8 +39,11 @@ private slots:
     void toolbarButtons();
     void stopSetsCaptionAtOnce();
     void jumpWithinPageEndsWorking();
+    void navigationThatLoadsNothingEndsWorking_data();
+    void navigationThatLoadsNothingEndsWorking();
     void layout_data();
     void layout();
+    void environmentIsPutBack();
     void programEndsWithTheLastWindow();
 
 private:
@@ -52,12 +55,17 @@ private:
     void click(const QString &key) { window()->findChild<QAction *>(key)->trigger(); }
     void typeAddress(const QString &address);
     bool busy() const { return browser()->property("Busy").toBool(); }
+    bool captionTimerRuns() const { return window()->findChild<QTimer *>("timTimer")->isActive(); }
     QString location() const { return browser()->property("LocationURL").toString(); }
 
     LocalWebServer m_server;
     QTemporaryDir m_dir;
     QString m_filePage;
+    // The variables the help window sets for the engine, as the test's environment had them.
+    QHash<QByteArray, QByteArray> m_environment;
 };
+
+static const QByteArray EngineVariables[] = {"QTWEBENGINE_CHROMIUM_FLAGS", "QT_XCB_GL_INTEGRATION"};
 
 void HelpBrowserTest::initTestCase()
 {
@@ -73,6 +81,11 @@ void HelpBrowserTest::initTestCase()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("<html><head><title>Local guide</title></head><body>Guide</body></html>");
     m_filePage = QUrl::fromLocalFile(file.fileName()).toString();
+
+    for (const QByteArray &name : EngineVariables) {
+        if (qEnvironmentVariableIsSet(name))
+            m_environment.insert(name, qgetenv(name));
+    }
 }
 
 void HelpBrowserTest::cleanup()
@@ -325,6 +338,36 @@ void HelpBrowserTest::jumpWithinPageEndsWorking()
     QVERIFY(!busy());
 }
 
+void HelpBrowserTest::navigationThatLoadsNothingEndsWorking_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("script address") << m_filePage << "javascript:void(0)";
+    QTest::newRow("same address, same part") << m_filePage + "#part" << m_filePage + "#part";
+    QTest::newRow("unknown scheme") << m_filePage << "ombrel-nowhere:guide";
+}
+
+// An address the engine takes without loading a page (it runs a script, stays on the part of the
+// page it shows, or has nothing that opens the scheme) must not leave the caption at
+// "Working..." with the caption's timer running.
+void HelpBrowserTest::navigationThatLoadsNothingEndsWorking()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, typed);
+
+    QWidget *window = show(opened);
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Local guide"));
+    QTRY_VERIFY(!captionTimerRuns());
+
+    typeAddress(typed);
+    QTRY_VERIFY_WITH_TIMEOUT(!captionTimerRuns(), 3000);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Local guide"));
+    QVERIFY(!busy());
+    QTest::qWait(200);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Local guide"));
+    QVERIFY(!captionTimerRuns());
+}
+
 void HelpBrowserTest::layout_data()
 {
     QTest::addColumn<QSize>("size");
@@ -357,6 +400,18 @@ void HelpBrowserTest::layout()
     opened->showMinimized();
     typeAddress(m_server.address("/two.html"));
     QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Page two"));
+}
+
+// The engine reads its switches from the environment when it starts; once it has, the
+// environment is as it was, so that programs started from the window do not inherit them.
+void HelpBrowserTest::environmentIsPutBack()
+{
+    QWidget *opened = show(m_filePage);
+    QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Local guide"));
+    for (const QByteArray &name : EngineVariables) {
+        QCOMPARE(qEnvironmentVariableIsSet(name), m_environment.contains(name));
+        QCOMPARE(qgetenv(name), m_environment.value(name));
+    }
 }
 
 // The help window is a window of its own: closing the main window leaves it open and the

@@ -19,6 +19,7 @@ private slots:
 private:
     QString ask(const QString &line);
     bool engineLoaded() const;
+    QStringList openGlLibraries() const;
 
     QProcess m_program;
     QLocalSocket m_hook;
@@ -64,6 +65,22 @@ bool HelpProgramTest::engineLoaded() const
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
 }
 
+// The help window draws in software: no OpenGL driver (on a display without a GPU, Mesa's
+// software renderer and the LLVM it brings) may come into the program with it.
+QStringList HelpProgramTest::openGlLibraries() const
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_program.processId()));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no maps)")};
+    const QByteArray mapped = maps.readAll();
+    QStringList found;
+    for (const char *library : {"libGLX_mesa", "libEGL_mesa", "_dri.so", "libLLVM", "libgallium"}) {
+        if (mapped.contains(library))
+            found << QString::fromLatin1(library);
+    }
+    return found;
+}
+
 void HelpProgramTest::contentsOpensTheShippedGuide()
 {
     QVERIFY(!engineLoaded());
@@ -72,6 +89,7 @@ void HelpProgramTest::contentsOpensTheShippedGuide()
     QTRY_COMPARE_WITH_TIMEOUT(ask("text frmBrowser"),
                               QStringLiteral("Tarrowin Config – User's guide"), 20000);
     QVERIFY(engineLoaded());
+    QCOMPARE(openGlLibraries(), QStringList());
 
     // Support online while the guide is open only brings the window forward.
     QCOMPARE(ask("menu Form1.Supportonline"), QStringLiteral("ok"));
