@@ -12,6 +12,7 @@
 
 #include "common/BuiltInSettings.h"
 #include "widgets/Appearance.h"
+#include "widgets/SingleWindow.h"
 #include "widgets/Twips.h"
 
 namespace {
@@ -70,22 +71,10 @@ void frmBrowser::showWindow(const QString &helpAddress)
     loadedBrowser->Form_Load(helpAddress);
 }
 
-// A tool window stays out of the task bar; it keeps its minimize and maximize buttons since it
-// opens maximized.
 frmBrowser::frmBrowser()
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                           Qt::WindowCloseButtonHint)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    // Tool windows do not keep the program running by default; this one is a window of its own
-    // and does, like the others.
-    setAttribute(Qt::WA_QuitOnClose);
-    setAttribute(Qt::WA_MacAlwaysShowToolWindow);
-    setObjectName(QStringLiteral("frmBrowser"));
-    setWindowTitle(QStringLiteral("Help"));
-    setWindowIcon(QIcon(QStringLiteral(":/ombrel/ombrel.svg")));
-    setFont(sansFont(DefaultPointSize));
+    setUpWindow(this, QStringLiteral("frmBrowser"), QStringLiteral("Help"),
+                WindowKind::MaximizedOutOfTaskBar);
     setGeometry(twipsRect(3060, 3345, 5430, 5115));
 
     buildControls();

@@ -323,10 +323,6 @@ void WindowManagerTest::helpOpensMaximizedOutOfTaskBar()
                contains(state, "_NET_WM_STATE_SKIP_TASKBAR");
     });
     screenshot(help, QStringLiteral("help"));
-    QEXPECT_FAIL("",
-                 "the help window is still a tool window: it must be set up with "
-                 "WindowKind::MaximizedOutOfTaskBar",
-                 Abort);
     QVERIFY2(maximizedOutOfTaskBar,
              qPrintable(state + QStringLiteral(" / ") +
                         m_x11.property(help, QStringLiteral("_NET_WM_WINDOW_TYPE"))));

@@ -30,7 +30,8 @@ QString waitForWindow(const QString &namePattern, int timeoutMs, const QProcess 
     while (!deadline.hasExpired() && program.state() == QProcess::Running) {
         QString output;
         if (runTool(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--name"), namePattern},
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), namePattern},
                     &output) == 0) {
             const QString id = output.section(u'\n', 0, 0).trimmed();
             if (!id.isEmpty())
