@@ -249,13 +249,14 @@ void Form1::closeEvent(QCloseEvent *event)
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     // A click on the address label is the left button pressed on it and released on it.
-    if (watched == Label11) {
+    if (watched == Label11 && (event->type() == QEvent::MouseButtonPress ||
+                               event->type() == QEvent::MouseButtonRelease)) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonPress) {
             m_label11Pressed = mouse->button() == Qt::LeftButton;
             return true;
         }
-        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+        if (mouse->button() == Qt::LeftButton) {
             const bool click =
                 m_label11Pressed && Label11->rect().contains(mouse->position().toPoint());
             m_label11Pressed = false;
