@@ -77,7 +77,19 @@ bool X11Session::start(int timeoutMs)
         return false;
     }
 
-    // The window manager with its own default settings, not a user's.
+    // The window manager with its own default settings, not a user's. Once in a while on a busy
+    // machine openbox comes up without ever announcing itself; a second one then does.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        if (startWindowManager(attempt == 1 ? 10000 : int(deadline.remainingTime())))
+            return true;
+        m_windowManager.kill();
+        m_windowManager.waitForFinished(3000);
+    }
+    return false;
+}
+
+bool X11Session::startWindowManager(int timeoutMs)
+{
     m_windowManager.setProcessEnvironment(environment());
     m_windowManager.setStandardOutputFile(QProcess::nullDevice());
     m_windowManager.start(QStringLiteral("openbox"),
@@ -94,11 +106,14 @@ bool X11Session::start(int timeoutMs)
                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains(QStringLiteral("window id"));
         },
-        int(qMax<qint64>(0, deadline.remainingTime())));
+        qMax(0, timeoutMs));
     if (!managing)
-        m_failure =
-            QStringLiteral("openbox does not manage display %1: %2")
-                .arg(m_display, QString::fromLocal8Bit(m_windowManager.readAllStandardError()));
+        m_failure = QStringLiteral("openbox does not manage display %1 (%2): %3")
+                        .arg(m_display,
+                             m_windowManager.state() == QProcess::Running
+                                 ? QStringLiteral("running")
+                                 : QStringLiteral("ended with %1").arg(m_windowManager.exitCode()),
+                             QString::fromLocal8Bit(m_windowManager.readAllStandardError()));
     return managing;
 }
 

@@ -50,6 +50,8 @@ public:
     bool screenshot(const QString &window, const QString &path);
 
 private:
+    // Starts openbox on the display and waits until it manages windows.
+    bool startWindowManager(int timeoutMs);
     QProcess m_server;
     QProcess m_windowManager;
     QString m_display;
