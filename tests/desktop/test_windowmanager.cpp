@@ -322,6 +322,11 @@ void WindowManagerTest::helpOpensMaximizedOutOfTaskBar()
                contains(state, "_NET_WM_STATE_MAXIMIZED_HORZ") &&
                contains(state, "_NET_WM_STATE_SKIP_TASKBAR");
     });
+    // The picture once the guide is there: its title in the caption, then a moment to draw it.
+    waitUntil(
+        [&] { return m_x11.property(help, QStringLiteral("_NET_WM_NAME")).contains(u"guide"); },
+        20000);
+    QTest::qWait(500);
     screenshot(help, QStringLiteral("help"));
     QVERIFY2(maximizedOutOfTaskBar,
              qPrintable(state + QStringLiteral(" / ") +
