@@ -24,6 +24,8 @@ void provideSharedOpenGLContext()
     if (qt_gl_global_share_context())
         return;
     auto *context = new QOpenGLContext(qGuiApp);
+    // With the program's own settings the engine draws in software and never uses the context;
+    // creating it would load the OpenGL driver for nothing.
     if (helpEngineDefaultsWanted())
         context->create();
     qt_gl_set_global_share_context(context);

@@ -48,17 +48,12 @@ def _pss_by_group(pids: list[int]) -> dict[str, float]:
     totals: dict[str, float] = {}
     for pid in pids:
         try:
-            lines = Path(f"/proc/{pid}/smaps").read_text().splitlines()
+            by_mapping = procfs.pss_by_mapping(pid)
         except OSError:
             continue  # a helper that ended meanwhile
-        mapping = "[anon]"
-        for line in lines:
-            fields = line.split()
-            if fields and "-" in fields[0] and not fields[0].endswith(":"):
-                mapping = fields[5] if len(fields) > 5 else "[anon]"
-            elif fields and fields[0] == "Pss:":
-                group = _group(mapping)
-                totals[group] = totals.get(group, 0) + int(fields[1])
+        for mapping, kib in by_mapping.items():
+            group = _group(mapping)
+            totals[group] = totals.get(group, 0) + kib
     return totals
 
 

@@ -82,17 +82,28 @@ def load_average() -> str:
     return " ".join(Path("/proc/loadavg").read_text().split()[:3])
 
 
-def rss_by_mapping(pid: int) -> dict[str, int]:
-    """Resident KiB per mapped file ("[heap]", "[anon]" and the like for the rest)."""
+def _kib_by_mapping(pid: int, measure: str) -> dict[str, int]:
+    """KiB of one smaps measure ("Rss:", "Pss:") per mapped file ("[heap]", "[anon]" and the
+    like for the rest)."""
     totals: dict[str, int] = {}
     name = "[anon]"
     for line in Path(f"/proc/{pid}/smaps").read_text().splitlines():
         fields = line.split()
         if fields and "-" in fields[0] and not fields[0].endswith(":"):
             name = fields[5] if len(fields) > 5 else "[anon]"
-        elif fields and fields[0] == "Rss:":
+        elif fields and fields[0] == measure:
             totals[name] = totals.get(name, 0) + int(fields[1])
     return totals
+
+
+def rss_by_mapping(pid: int) -> dict[str, int]:
+    """Resident KiB per mapped file."""
+    return _kib_by_mapping(pid, "Rss:")
+
+
+def pss_by_mapping(pid: int) -> dict[str, int]:
+    """Proportional set size in KiB per mapped file."""
+    return _kib_by_mapping(pid, "Pss:")
 
 
 def busy_cores(seconds: float = 2.0) -> float:

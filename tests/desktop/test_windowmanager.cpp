@@ -19,6 +19,16 @@ constexpr int px(int twips)
     return (twips + 7) / 15;
 }
 
+// A rectangle for a failure message: "229,187 436x240".
+QString describe(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
 bool contains(const QString &list, const char *atom)
 {
     return list.split(QStringLiteral(", ")).contains(QLatin1String(atom));
@@ -53,6 +63,9 @@ private:
     // Whether the program holds the unit's line open.
     bool holdsTheLine() const;
     void screenshot(const QString &window, const QString &name);
+    // The window manager drew a frame with a title bar around the window (_NET_FRAME_EXTENTS:
+    // left, right, top, bottom), so a placement that ignored the frame would show.
+    bool hasTitleBar(const QString &window);
 
     X11Session m_x11;
     UnitProcess m_unit;
@@ -117,6 +130,13 @@ void WindowManagerTest::screenshot(const QString &window, const QString &name)
     qInfo("%s", qPrintable(path));
 }
 
+bool WindowManagerTest::hasTitleBar(const QString &window)
+{
+    const QStringList extents =
+        m_x11.property(window, QStringLiteral("_NET_FRAME_EXTENTS")).split(u',');
+    return extents.size() == 4 && extents[2].trimmed().toInt() > 0;
+}
+
 void WindowManagerTest::keyOnTheFreshSplashShowsMainWindow()
 {
     const QString splash = waitForWindow(QStringLiteral("^ombrel$"));
@@ -144,16 +164,9 @@ void WindowManagerTest::mainWindowClientAreaInPlace()
                  return window.left() == expected.left() && window.width() == expected.width() &&
                         window.bottom() == expected.bottom() && window.top() < expected.top();
              }),
-             qPrintable(QStringLiteral("%1,%2 %3x%4")
-                            .arg(window.x())
-                            .arg(window.y())
-                            .arg(window.width())
-                            .arg(window.height())));
+             qPrintable(describe(window)));
     // The window manager drew a frame around it, so the placement did not ignore one.
-    const QStringList extents =
-        m_x11.property(m_mainWindow, QStringLiteral("_NET_FRAME_EXTENTS")).split(u',');
-    QCOMPARE(extents.size(), 4);
-    QVERIFY(extents[2].trimmed().toInt() > 0);
+    QVERIFY(hasTitleBar(m_mainWindow));
     screenshot(m_mainWindow, QStringLiteral("main"));
 }
 
@@ -177,15 +190,8 @@ void WindowManagerTest::aboutInPlaceWithOnlyClosing()
     const QRect expected(px(3435), px(2805), px(6540), px(3600));
     QRect area;
     QVERIFY2(waitUntil([&] { return (area = m_x11.clientArea(about)) == expected; }),
-             qPrintable(QStringLiteral("%1,%2 %3x%4")
-                            .arg(area.x())
-                            .arg(area.y())
-                            .arg(area.width())
-                            .arg(area.height())));
-    const QStringList extents =
-        m_x11.property(about, QStringLiteral("_NET_FRAME_EXTENTS")).split(u',');
-    QCOMPARE(extents.size(), 4);
-    QVERIFY(extents[2].trimmed().toInt() > 0);
+             qPrintable(describe(area)));
+    QVERIFY(hasTitleBar(about));
 
     const QString state = m_x11.property(about, QStringLiteral("_NET_WM_STATE"));
     QVERIFY2(contains(state, "_NET_WM_STATE_SKIP_TASKBAR"), qPrintable(state));
