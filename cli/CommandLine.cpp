@@ -28,8 +28,9 @@ bool wholeNumber(const QString &text, int lowest, int highest, int *value)
         if (c < u'0' || c > u'9')
             return false;
     }
-    *value = text.toInt();
-    return *value >= lowest && *value <= highest;
+    bool converted = false;
+    *value = text.toInt(&converted);
+    return converted && *value >= lowest && *value <= highest;
 }
 
 // A token that is a value rather than an option: "-1,2,3,4,5,6" is a list of values.
@@ -186,10 +187,14 @@ QString helpText()
         "                       (--yes: at once).\n"
         "  speed [--seconds N] [--csv FILE]\n"
         "                       Print the speed the unit reports, one line a second (time, mph,\n"
-        "                       Hz), until N seconds have passed or Ctrl-C; FILE gets the same\n"
-        "                       as CSV. Needs the unit in its normal mode (after power-up or a\n"
-        "                       reset).\n"
-        "  ports                The device behind each COM number.\n"
+        "                       Hz; \"no speed received\" for a second without one), until N\n"
+        "                       seconds have passed or Ctrl-C. FILE gets the same as CSV\n"
+        "                       (time,mph,hz,received; mph and Hz empty and received \"no\" for\n"
+        "                       a second without a speed); an existing FILE is replaced only\n"
+        "                       once the port is open and the first row is ready. Needs the unit\n"
+        "                       in its normal mode (after power-up or a reset).\n"
+        "  ports                The device behind each COM number in use: the serial ports the\n"
+        "                       system lists and the OMBREL_COMn variables that are set.\n"
         "  history [--json]     What write and reset did, to which unit and when.\n"
         "\n"
         "Options:\n"
@@ -201,16 +206,22 @@ QString helpText()
         "The settings, in the order write takes them: calibration, lock-delay,\n"
         "relock-after-stop, alarm-1, alarm-2, lock-speed.\n"
         "\n"
+        "COM numbers: COM n is the device in OMBREL_COMn when that is set; otherwise the n-th\n"
+        "serial port the system lists (on-board ports first, in their number order, then\n"
+        "adapters by their /dev/serial/by-id name); past the listed ports, /dev/ttyS(n-1).\n"
+        "\n"
         "Environment:\n"
-        "  OMBREL_COMn          The device COM n stands for (default /dev/ttyS(n-1)).\n"
+        "  OMBREL_COMn          The device COM n stands for, ahead of the system's list.\n"
         "  XDG_DATA_HOME        write and reset add a line to ombrel/history.jsonl under it\n"
-        "                       (default ~/.local/share).\n"
+        "                       (default ~/.local/share), before they print their result.\n"
         "\n"
         "Exit status:\n"
         "  0    done\n"
-        "  1    the unit did not answer, or a transfer was incomplete\n"
+        "  1    the unit did not answer, a transfer was incomplete or a reset not confirmed\n"
         "  2    bad usage or bad input; nothing was sent\n"
         "  3    the port cannot be opened\n"
         "  4    verification failed: the unit does not hold what was written\n"
+        "  5    the history line could not be written (write or reset did their work)\n"
+        "  6    standard output or the CSV file could not be written\n"
         "  130  stopped by Ctrl-C before the command had finished (speed ends with 0)\n");
 }

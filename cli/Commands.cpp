@@ -2,10 +2,11 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QTextStream>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "ExitStatus.h"
@@ -23,11 +24,21 @@ namespace {
 // A consecutive run of speed ticks without a byte after which the user is told why that may be.
 constexpr int QuietTicksBeforeNote = 3;
 
-void printOut(const QString &text)
+// Writes to standard output at once; false, with why printed, when it could not be written
+// (a full disk, a closed pipe).
+bool printOut(const QString &text, Progress &progress)
 {
     const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    const size_t written =
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    if (written == static_cast<size_t>(bytes.size()) && std::fflush(stdout) == 0)
+        return true;
+    const int error = errno;
+    std::clearerr(stdout);
+    printError(progress, QStringLiteral("cannot write the output: %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(error ? error : EIO))));
+    return false;
 }
 
 QString comName(const UnitSession &session)
@@ -59,11 +70,33 @@ int openAndConnect(UnitSession &session, const CommandLine &line, Progress &prog
     }
 }
 
-void appendHistory(const QJsonObject &entry, Progress &progress)
+// How write and reset end: the history line is written, and on the disk, before anything about
+// the outcome is told, so that nothing that happened to a unit goes unrecorded. Then the error
+// (standard error) and the result (standard output) are printed. A history that was not kept, or
+// a result that could not be printed, is an error of its own when the command itself succeeded.
+int conclude(QJsonObject entry, int status, const QString &outcome, const QString &error,
+             const QString &result, Progress &progress)
 {
+    entry.insert(QStringLiteral("outcome"), outcome);
+    entry.insert(QStringLiteral("exit"), status);
     QString problem;
-    if (!History::append(entry, &problem))
-        printError(progress, QStringLiteral("the history was not kept: ") + problem);
+    const bool kept = History::append(entry, &problem);
+
+    if (!error.isEmpty())
+        printError(progress, error);
+    bool printed = true;
+    if (!result.isEmpty()) {
+        progress.finish();
+        printed = printOut(result, progress);
+    }
+    if (!kept) {
+        printError(progress, QStringLiteral("the history was not kept: %1 (outcome: %2)")
+                                 .arg(problem, outcome));
+        return status == ExitStatus::Done ? ExitStatus::HistoryNotKept : status;
+    }
+    if (!printed && status == ExitStatus::Done)
+        return ExitStatus::OutputFailed;
+    return status;
 }
 
 int runRead(const CommandLine &line, Progress &progress)
@@ -78,7 +111,9 @@ int runRead(const CommandLine &line, Progress &progress)
         UnitParameters complete{};
         for (int position = 0; position < ParameterCount; ++position)
             complete[position] = *settings[position];
-        printOut(line.json ? SettingsText::toJson(complete) : SettingsText::toLines(settings));
+        if (!printOut(line.json ? SettingsText::toJson(complete) : SettingsText::toLines(settings),
+                      progress))
+            return ExitStatus::OutputFailed;
         return ExitStatus::Done;
     }
     case Ended::Incomplete:
@@ -134,22 +169,17 @@ int runWrite(const CommandLine &line, Progress &progress)
     entry.insert(QStringLiteral("before"), SettingsText::toJsonValue(before));
     entry.insert(QStringLiteral("written"),
                  SettingsText::toJsonValue(SettingsText::asRead(written)));
-    const auto finish = [&](int status, const QString &outcome) {
-        entry.insert(QStringLiteral("outcome"), outcome);
-        entry.insert(QStringLiteral("exit"), status);
-        appendHistory(entry, progress);
-        return status;
+    const auto failed = [&](int status, const QString &outcome) {
+        return conclude(entry, status, outcome, outcome, QString(), progress);
     };
 
     switch (session.upload(written)) {
     case Ended::Done:
         break;
     case Ended::Interrupted:
-        printError(progress, QStringLiteral("interrupted: ") + session.text());
-        return finish(ExitStatus::Interrupted, QStringLiteral("interrupted: ") + session.text());
+        return failed(ExitStatus::Interrupted, QStringLiteral("interrupted: ") + session.text());
     default:
-        printError(progress, session.text());
-        return finish(ExitStatus::NoAnswer, session.text());
+        return failed(ExitStatus::NoAnswer, session.text());
     }
     session.pause();
 
@@ -158,29 +188,28 @@ int runWrite(const CommandLine &line, Progress &progress)
     if (readBack == Ended::Done || readBack == Ended::Incomplete)
         entry.insert(QStringLiteral("after"), SettingsText::toJsonValue(after));
     if (readBack == Ended::Interrupted) {
-        const QString outcome =
-            QStringLiteral("written, interrupted while reading back: ") + session.text();
-        printError(progress, outcome);
-        return finish(ExitStatus::Interrupted, outcome);
+        return failed(ExitStatus::Interrupted,
+                      QStringLiteral("written, interrupted while reading back: ") + session.text());
     }
-    if (readBack == Ended::Failed) {
-        const QString outcome = QStringLiteral("written, not read back: ") + session.text();
-        printError(progress, outcome);
-        return finish(ExitStatus::NoAnswer, outcome);
-    }
+    if (readBack == Ended::Failed)
+        return failed(ExitStatus::NoAnswer,
+                      QStringLiteral("written, not read back: ") + session.text());
 
     const QStringList differences = SettingsText::differences(written, after);
     if (!differences.isEmpty()) {
-        printError(progress, QStringLiteral("verification failed: the unit on %1 does not hold "
-                                            "what was written:\n  %2")
-                                 .arg(comName(session), differences.join(QStringLiteral("\n  "))));
-        return finish(ExitStatus::NotVerified, QStringLiteral("verification failed: ") +
-                                                   differences.join(QStringLiteral("; ")));
+        return conclude(entry, ExitStatus::NotVerified,
+                        QStringLiteral("verification failed: ") +
+                            differences.join(QStringLiteral("; ")),
+                        QStringLiteral("verification failed: the unit on %1 does not hold "
+                                       "what was written:\n  %2")
+                            .arg(comName(session), differences.join(QStringLiteral("\n  "))),
+                        QString(), progress);
     }
-    progress.finish();
-    printOut(QStringLiteral("verified: the unit on %1 holds %2 (it held %3)\n")
-                 .arg(comName(session), SettingsText::toList(after), SettingsText::toList(before)));
-    return finish(ExitStatus::Done, QStringLiteral("verified"));
+    return conclude(
+        entry, ExitStatus::Done, QStringLiteral("verified"), QString(),
+        QStringLiteral("verified: the unit on %1 holds %2 (it held %3)\n")
+            .arg(comName(session), SettingsText::toList(after), SettingsText::toList(before)),
+        progress);
 }
 
 // Asks at the terminal whether to go on; Enter or y goes on. End of input or a signal does not.
@@ -227,34 +256,26 @@ int runReset(const CommandLine &line, Progress &progress)
         }
         return confirmAtTerminal(message, progress);
     });
-    QJsonObject entry =
+    const QJsonObject entry =
         History::entry(QStringLiteral("reset"), session.portNumber(), session.device());
-    int status = ExitStatus::NoAnswer;
-    QString outcome = session.text();
     switch (ended) {
     case Ended::Done:
-        status = ExitStatus::Done;
-        outcome = QStringLiteral("'T' and '9' sent");
-        progress.finish();
-        printOut(QStringLiteral("reset: the unit on %1 got 'T' and '9'\n").arg(comName(session)));
-        break;
-    case Ended::Declined:
-        outcome = QStringLiteral("not confirmed: the unit got 'T' but not '9'");
-        printError(progress, outcome);
-        break;
-    case Ended::Interrupted:
-        status = ExitStatus::Interrupted;
-        outcome = QStringLiteral("interrupted: the unit got 'T' but not '9'");
-        printError(progress, outcome);
-        break;
-    default:
-        printError(progress, outcome);
-        break;
+        return conclude(
+            entry, ExitStatus::Done, QStringLiteral("'T' and '9' sent"), QString(),
+            QStringLiteral("reset: the unit on %1 got 'T' and '9'\n").arg(comName(session)),
+            progress);
+    case Ended::Declined: {
+        const QString outcome = QStringLiteral("not confirmed: the unit got 'T' but not '9'");
+        return conclude(entry, ExitStatus::NoAnswer, outcome, outcome, QString(), progress);
     }
-    entry.insert(QStringLiteral("outcome"), outcome);
-    entry.insert(QStringLiteral("exit"), status);
-    appendHistory(entry, progress);
-    return status;
+    case Ended::Interrupted: {
+        const QString outcome = QStringLiteral("interrupted: the unit got 'T' but not '9'");
+        return conclude(entry, ExitStatus::Interrupted, outcome, outcome, QString(), progress);
+    }
+    default:
+        return conclude(entry, ExitStatus::NoAnswer, session.text(), session.text(), QString(),
+                        progress);
+    }
 }
 
 // The number at the start of a display's text: 81 of "81 Hz".
@@ -263,19 +284,63 @@ QString leadingNumber(const QString &text)
     return text.section(u' ', 0, 0);
 }
 
+// Whether the CSV file could be written, found out without touching it: an existing file is
+// emptied only once the port is open and the first line is ready.
+bool csvWritable(const QString &path, QString *problem)
+{
+    const QFileInfo file(path);
+    if (file.isDir()) {
+        *problem = QStringLiteral("it is a folder");
+        return false;
+    }
+    const QString checked = file.exists() ? path : file.absolutePath();
+    if (::access(QFile::encodeName(checked).constData(), W_OK) != 0) {
+        *problem = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// The CSV file of a speed log: "time,mph,hz,received", then a row a second; a second in which
+// no byte came has empty mph and Hz and "no", so that the log shows its gaps.
+class SpeedCsv
+{
+public:
+    explicit SpeedCsv(const QString &path) : m_file(path) {}
+
+    bool wanted() const { return !m_file.fileName().isEmpty(); }
+
+    // Writes one row, the header and the file itself first; false, with why, when it failed.
+    bool write(const QByteArray &row, QString *problem)
+    {
+        QByteArray bytes = row;
+        if (!m_file.isOpen()) {
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                *problem = m_file.errorString();
+                return false;
+            }
+            bytes.prepend("time,mph,hz,received\n");
+        }
+        if (m_file.write(bytes) != bytes.size() || !m_file.flush()) {
+            *problem = m_file.errorString();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QFile m_file;
+};
+
 int runSpeed(const CommandLine &line, Progress &progress)
 {
-    QFile csv(line.csv);
-    QTextStream csvOut(&csv);
-    if (!line.csv.isEmpty()) {
-        if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-            printError(progress, QStringLiteral("cannot write %1: %2; nothing was started")
-                                     .arg(line.csv, csv.errorString()));
-            return ExitStatus::BadInput;
-        }
-        csvOut << "time,mph,hz\n";
-        csvOut.flush();
+    if (QString problem; !line.csv.isEmpty() && !csvWritable(line.csv, &problem)) {
+        printError(
+            progress,
+            QStringLiteral("cannot write %1: %2; nothing was started").arg(line.csv, problem));
+        return ExitStatus::BadInput;
     }
+    SpeedCsv csv(line.csv);
 
     UnitSession session(progress);
     if (const QString problem = session.open(line.port); !problem.isEmpty()) {
@@ -283,17 +348,30 @@ int runSpeed(const CommandLine &line, Progress &progress)
         return ExitStatus::PortUnavailable;
     }
     int quietTicks = 0;
+    bool outputFailed = false;
     const Ended ended = session.watchSpeed(line.seconds, [&](const QDateTime &time) {
         const TerminalView &view = session.view();
+        const bool received = session.console().variables().SpeedReading >= 0;
         progress.finish();
-        printOut(view.clock + QStringLiteral("  ") + view.speed + QStringLiteral("  ") +
-                 view.frequency + u'\n');
-        if (csv.isOpen()) {
-            csvOut << time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs) << ','
-                   << leadingNumber(view.speed) << ',' << leadingNumber(view.frequency) << '\n';
-            csvOut.flush();
+        const QString shown = received ? view.speed + QStringLiteral("  ") + view.frequency
+                                       : QStringLiteral("no speed received");
+        if (!printOut(view.clock + QStringLiteral("  ") + shown + u'\n', progress)) {
+            outputFailed = true;
+            return false;
         }
-        quietTicks = session.console().variables().SpeedReading < 0 ? quietTicks + 1 : 0;
+        if (csv.wanted()) {
+            const QString row =
+                time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs) +
+                (received ? u',' + leadingNumber(view.speed) + u',' +
+                                leadingNumber(view.frequency) + QStringLiteral(",yes\n")
+                          : QStringLiteral(",,,no\n"));
+            if (QString problem; !csv.write(row.toUtf8(), &problem)) {
+                printError(progress, QStringLiteral("cannot write %1: %2").arg(line.csv, problem));
+                outputFailed = true;
+                return false;
+            }
+        }
+        quietTicks = received ? 0 : quietTicks + 1;
         if (quietTicks == QuietTicksBeforeNote) {
             printError(progress,
                        QStringLiteral("no speed from the unit for %1 s: it reports its speed "
@@ -301,7 +379,10 @@ int runSpeed(const CommandLine &line, Progress &progress)
                                       "once connected by read or write")
                            .arg(QuietTicksBeforeNote));
         }
+        return true;
     });
+    if (outputFailed)
+        return ExitStatus::OutputFailed;
     switch (ended) {
     case Ended::Done:
     case Ended::Interrupted: // Ctrl-C is how a watch ends
@@ -313,12 +394,16 @@ int runSpeed(const CommandLine &line, Progress &progress)
     }
 }
 
-int runPorts()
+int runPorts(Progress &progress)
 {
-    printOut(portListLines().join(u'\n') + u'\n');
+    if (!printOut(portListLines().join(u'\n') + u'\n', progress))
+        return ExitStatus::OutputFailed;
     return ExitStatus::Done;
 }
 
+// Every line in the file's order. A line that is not an entry (cut short, or not written by
+// ombrel-cli) prints as such, escaped; with --json it is reported on standard error instead, so
+// that standard output holds JSON lines only.
 int runHistory(const CommandLine &line, Progress &progress)
 {
     QStringList lines;
@@ -327,16 +412,32 @@ int runHistory(const CommandLine &line, Progress &progress)
         printError(progress, problem);
         return ExitStatus::NoAnswer;
     }
-    if (lines.isEmpty()) {
+    QString text;
+    int entries = 0;
+    for (qsizetype number = 1; number <= lines.size(); ++number) {
+        const QString &entry = lines[number - 1];
+        if (entry.isEmpty())
+            continue;
+        ++entries;
+        if (!line.json) {
+            text += History::describe(entry) + u'\n';
+        } else if (History::isEntry(entry)) {
+            text += entry + u'\n';
+        } else {
+            printError(progress, QStringLiteral("%1 line %2 is not a history entry: %3")
+                                     .arg(History::path())
+                                     .arg(number)
+                                     .arg(History::escaped(entry)));
+        }
+    }
+    if (entries == 0) {
         printError(progress,
                    QStringLiteral("no unit written or reset yet (%1 is empty or not there)")
                        .arg(History::path()));
         return ExitStatus::Done;
     }
-    QString text;
-    for (const QString &entry : lines)
-        text += (line.json ? entry : History::describe(entry)) + u'\n';
-    printOut(text);
+    if (!text.isEmpty() && !printOut(text, progress))
+        return ExitStatus::OutputFailed;
     return ExitStatus::Done;
 }
 
@@ -353,6 +454,6 @@ int runCommand(const CommandLine &line, Progress &progress)
     if (line.command == u"speed")
         return runSpeed(line, progress);
     if (line.command == u"ports")
-        return runPorts();
+        return runPorts(progress);
     return runHistory(line, progress);
 }

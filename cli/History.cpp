@@ -8,6 +8,12 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "SettingsText.h"
 
 namespace History {
@@ -89,19 +95,55 @@ bool append(const QJsonObject &line, QString *problem)
         *problem = QStringLiteral("cannot make the folder %1").arg(QFileInfo(file).path());
         return false;
     }
-    QFile history(file);
-    if (!history.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        *problem = QStringLiteral("cannot write %1: %2").arg(file, history.errorString());
+    const auto failed = [&](int error) {
+        *problem = QStringLiteral("cannot write %1: %2")
+                       .arg(file, QString::fromLocal8Bit(std::strerror(error)));
         return false;
+    };
+    const int fd = ::open(QFile::encodeName(file).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return failed(errno);
+
+    QByteArray text = orderedJson(line, {"time", "port", "device", "command", "before", "written",
+                                         "after", "outcome", "exit"}) +
+                      '\n';
+    // A file that does not end in a line break (an older entry cut short) gets one first, so
+    // that this entry is a line of its own.
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failed(error);
     }
-    // One write of the whole line, so that two programs appending at once do not mix lines.
-    const QByteArray text = orderedJson(line, {"time", "port", "device", "command", "before",
-                                               "written", "after", "outcome", "exit"}) +
-                            '\n';
-    if (history.write(text) != text.size() || !history.flush()) {
-        *problem = QStringLiteral("cannot write %1: %2").arg(file, history.errorString());
-        return false;
+    const off_t size = status.st_size;
+    if (size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, size - 1) == 1 && last != '\n')
+            text.prepend('\n');
     }
+
+    // One write of the whole line, so that two programs appending at once do not mix lines;
+    // when the file system takes only part of it (it is full), the part is taken back, so that
+    // no half line stays. The line is on the disk before the result is told.
+    const ssize_t written = ::write(fd, text.constData(), static_cast<size_t>(text.size()));
+    const int writeError = errno;
+    if (written != text.size()) {
+        if (written > 0 && ::ftruncate(fd, size) != 0) {
+            // Nothing more can be done; the reader shows the half line as not an entry.
+        }
+        ::close(fd);
+        return failed(written < 0 ? writeError : ENOSPC);
+    }
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failed(error);
+    }
+    if (::close(fd) != 0)
+        return failed(errno);
     return true;
 }
 
@@ -115,20 +157,44 @@ bool read(QStringList *lines, QString *problem)
             QStringLiteral("cannot read %1: %2").arg(history.fileName(), history.errorString());
         return false;
     }
-    while (!history.atEnd()) {
-        const QString line = QString::fromUtf8(history.readLine()).trimmed();
-        if (!line.isEmpty())
-            *lines << line;
+    while (!history.atEnd())
+        *lines << QString::fromUtf8(history.readLine()).trimmed();
+    if (history.error() != QFileDevice::NoError) {
+        *problem =
+            QStringLiteral("cannot read %1: %2").arg(history.fileName(), history.errorString());
+        return false;
     }
     return true;
 }
 
-QString describe(const QString &line)
+bool isEntry(const QString &line)
 {
     const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
-    const QJsonObject entry = document.object();
-    if (!document.isObject() || !entry.contains(QStringLiteral("command")))
-        return line;
+    return document.isObject() && document.object().value(QStringLiteral("command")).isString();
+}
+
+QString escaped(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || code == 0x7f || (code >= 0x80 && code < 0xa0)) {
+            shown += QStringLiteral("\\x%1").arg(uint(code), 2, 16, QLatin1Char('0'));
+        } else if (c.category() == QChar::Other_Format) {
+            shown += QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+QString describe(const QString &line)
+{
+    if (!isEntry(line))
+        return QStringLiteral("not a history entry: ") + escaped(line);
+    const QJsonObject entry = QJsonDocument::fromJson(line.toUtf8()).object();
 
     QStringList parts;
     parts << entry.value(QStringLiteral("time")).toString();
@@ -145,7 +211,7 @@ QString describe(const QString &line)
             parts << name + u' ' + settingsList(entry.value(name));
     }
     parts << entry.value(QStringLiteral("outcome")).toString();
-    return parts.join(QStringLiteral("  "));
+    return escaped(parts.join(QStringLiteral("  ")));
 }
 
 } // namespace History

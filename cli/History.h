@@ -16,17 +16,28 @@ QString path();
 // A line's start: the time now, the COM number, the device behind it and the command.
 QJsonObject entry(const QString &command, int portNumber, const QString &device);
 
-// Appends the line; false, and why, when the file cannot be written.
+// Appends the entry as one line, whole, and syncs it to the disk; false, and why, when it cannot
+// be written. A failed write leaves no part of the line behind, and a file that does not end in
+// a line break gets one before the entry.
 bool append(const QJsonObject &line, QString *problem);
 
-// The lines of the file, oldest first; empty when there is none yet. false, and why, when the
-// file is there but cannot be read.
+// The lines of the file, oldest first, blanks around each removed (an empty line stays, as an
+// empty text); none when there is no file yet. false, and why, when the file is there but cannot
+// be read.
 bool read(QStringList *lines, QString *problem);
+
+// Whether a line is a history entry: a JSON object with a "command".
+bool isEntry(const QString &line);
+
+// The text with its control and format characters written out as \xNN or \uNNNN, so that a
+// line shown at a terminal cannot move the cursor, change colours or reorder what follows.
+QString escaped(const QString &text);
 
 // A line as a person reads it:
 //   2026-05-04T09:12:44+02:00  COM1 /dev/ttyUSB0  write 99,7,no,65,75,20  before
 //   120,5,yes,70,85,15  after 99,7,no,65,75,20  verified
-// (on one line). A line that is not a history entry comes back as it is.
+// (on one line), escaped. A line that is not an entry reads "not a history entry: " and the
+// line, escaped.
 QString describe(const QString &line);
 
 } // namespace History

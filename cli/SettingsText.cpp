@@ -32,14 +32,17 @@ std::optional<quint8> valueFromText(int position, const QString &typed)
             return 0;
         return std::nullopt;
     }
-    if (text.isEmpty() || text.size() > 10)
+    if (text.isEmpty())
         return std::nullopt;
     for (const QChar c : text) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
     }
-    const uint value = text.toUInt();
-    if (value > 255)
+    // Leading zeros are allowed, however many; a number too large for the conversion fails it
+    // and is refused, never read as 0.
+    bool converted = false;
+    const qulonglong value = text.toULongLong(&converted);
+    if (!converted || value > 255)
         return std::nullopt;
     return static_cast<quint8>(value);
 }
@@ -172,7 +175,17 @@ Parsed readFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
-    return parseJson(file.readAll(), path);
+    // At most one byte past the limit is read, whatever the file is (/dev/zero, a pipe).
+    const QByteArray json = file.read(MaxSettingsFileBytes + 1);
+    if (json.size() > MaxSettingsFileBytes) {
+        return {std::nullopt, QStringLiteral("%1 is larger than %2 bytes: not the settings "
+                                             "read --json prints")
+                                  .arg(path)
+                                  .arg(MaxSettingsFileBytes)};
+    }
+    if (file.error() != QFileDevice::NoError)
+        return {std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+    return parseJson(json, path);
 }
 
 QString valueText(int position, quint8 value)

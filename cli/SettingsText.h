@@ -33,7 +33,8 @@ struct Parsed
 Parsed parseList(const QString &list);
 // The JSON object `read --json` prints.
 Parsed parseJson(const QByteArray &json, const QString &fileName);
-// The JSON object in a file.
+// The JSON object in a file of at most MaxSettingsFileBytes.
+constexpr qint64 MaxSettingsFileBytes = 64 * 1024;
 Parsed readFile(const QString &path);
 
 // One value of position's setting, as typed: "120", or for the flag "yes" or "no".

@@ -13,10 +13,15 @@ SettingsText::ReadSettings TerminalView::downloaded() const
     for (int position = 0; position < ParameterCount; ++position) {
         if (!m_arrived[position])
             continue;
-        if (position == ReLockAfterStop)
+        if (position == ReLockAfterStop) {
             settings[position] = reLock ? 1 : 0;
-        else
-            settings[position] = static_cast<quint8>(fields[position].toUInt());
+            continue;
+        }
+        // The console shows a byte as its decimal digits; anything else counts as not arrived.
+        bool converted = false;
+        const uint value = fields[position].toUInt(&converted);
+        if (converted && value <= 255)
+            settings[position] = static_cast<quint8>(value);
     }
     return settings;
 }

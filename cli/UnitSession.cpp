@@ -146,11 +146,14 @@ UnitSession::Ended UnitSession::reset(const std::function<bool(const QString &)>
         return Ended::Interrupted;
     if (declined)
         return Ended::Declined;
-    return m_view.status.startsWith(ResetSentText) ? Ended::Done : Ended::Failed;
+    if (!m_view.status.startsWith(ResetSentText))
+        return Ended::Failed;
+    letBytesLeave(); // '9' is handed to the device before success is told
+    return Ended::Done;
 }
 
 UnitSession::Ended UnitSession::watchSpeed(int seconds,
-                                           const std::function<void(const QDateTime &)> &onTick)
+                                           const std::function<bool(const QDateTime &)> &onTick)
 {
     if (m_interrupted)
         return Ended::Interrupted;
@@ -158,16 +161,21 @@ UnitSession::Ended UnitSession::watchSpeed(int seconds,
     if (m_console.Timer1.interval() == 0)
         return Ended::Failed;
     int ticks = 0;
+    bool stopped = false;
     const QMetaObject::Connection ticking =
         connect(&m_console.Timer1, &IntervalTimer::tick, this, [&] {
             ++ticks;
-            onTick(m_tickTime);
+            if (!stopped && !onTick(m_tickTime))
+                stopped = true;
         });
-    waitUntil(
-        [&] { return m_console.Timer1.interval() == 0 || (seconds > 0 && ticks >= seconds); });
+    waitUntil([&] {
+        return stopped || m_console.Timer1.interval() == 0 || (seconds > 0 && ticks >= seconds);
+    });
     disconnect(ticking);
     if (m_interrupted)
         return Ended::Interrupted;
+    if (stopped)
+        return Ended::Done;
     return m_console.Timer1.interval() == 0 ? Ended::Failed : Ended::Done;
 }
 

@@ -48,8 +48,9 @@ public:
     // Reset; confirm is asked between 'T' and '9' and returns whether to go on.
     Ended reset(const std::function<bool(const QString &message)> &confirm);
     // Get Speed, then onTick after each speed tick, with the time the tick showed, until seconds
-    // ticks have passed (0: until interrupted). Interrupted is how an endless watch ends.
-    Ended watchSpeed(int seconds, const std::function<void(const QDateTime &)> &onTick);
+    // ticks have passed (0: until interrupted) or onTick returns false (Done then). Interrupted
+    // is how an endless watch ends.
+    Ended watchSpeed(int seconds, const std::function<bool(const QDateTime &)> &onTick);
 
     // A pause between two steps, as between two clicks.
     void pause();

@@ -4,7 +4,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "CommandLine.h"
 #include "Commands.h"
@@ -20,20 +23,27 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("ombrel-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(OMBREL_VERSION));
 
+    // A reader that goes away (ombrel-cli ... | head -1) makes the next write fail with EPIPE,
+    // which is reported, instead of ending the program where it stands.
+    std::signal(SIGPIPE, SIG_IGN);
+
     Progress progress;
     const CommandLine line = parseCommandLine(QCoreApplication::arguments().mid(1));
-    if (line.help) {
-        std::fputs(helpText().toLocal8Bit().constData(), stdout);
-        return ExitStatus::Done;
-    }
+    const auto print = [&](const QByteArray &text) {
+        if (std::fputs(text.constData(), stdout) >= 0 && std::fflush(stdout) == 0)
+            return ExitStatus::Done;
+        printError(progress, QStringLiteral("cannot write the output: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return ExitStatus::OutputFailed;
+    };
+    if (line.help)
+        return print(helpText().toLocal8Bit());
     if (!line.problem.isEmpty()) {
         printError(progress, line.problem);
         return ExitStatus::BadInput;
     }
-    if (line.version) {
-        std::printf("ombrel-cli %s\n", OMBREL_VERSION);
-        return ExitStatus::Done;
-    }
+    if (line.version)
+        return print(QByteArrayLiteral("ombrel-cli " OMBREL_VERSION "\n"));
     // --device is what OMBREL_COMn says for this run only. A relative path is taken from here,
     // not from /dev.
     if (!line.device.isEmpty()) {

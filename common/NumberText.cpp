@@ -81,8 +81,15 @@ template <typename Int> Int roundHalfEven(double x)
 
 double LeadingNumber(const QString &text)
 {
-    QString compact = text;
-    compact.remove(u' ').remove(u'\t').remove(u'\n').remove(u'\r');
+    // Every blank the whole-text reading skips around a number (no-break and other wide spaces,
+    // vertical tab, form feed ...) goes, not only the plain ones, so that both readings see the
+    // same digits.
+    QString compact;
+    compact.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            compact += c;
+    }
 
     if (compact.size() >= 2 && compact[0] == u'&') {
         const QChar kind = compact[1].toUpper();
@@ -96,9 +103,13 @@ double LeadingNumber(const QString &text)
     if (length == 0)
         return 0;
     bool ok = false;
-    // The C locale reads '.' as the decimal point; on overflow it gives an infinity.
+    // The C locale reads '.' as the decimal point; on overflow it fails with an infinity, which
+    // is the answer. Any other failure cannot happen on a prefix that was checked digit by digit,
+    // and would read as no number.
     const double value = QLocale::c().toDouble(QStringView(compact).left(length), &ok);
-    return std::isnan(value) ? 0 : value;
+    if (ok || std::isinf(value))
+        return value;
+    return 0;
 }
 
 double WholeTextNumber(const QString &text, const QLocale &locale)

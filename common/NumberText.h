@@ -24,7 +24,8 @@ private:
     Kind m_kind;
 };
 
-// The number written at the start of a text. Blanks, tabs and line breaks are removed first;
+// The number written at the start of a text. Blanks of every kind (spaces, no-break and other
+// wide spaces, tabs, line breaks, vertical tabs, form feeds) are removed first;
 // then a sign, digits, a '.' with fraction digits and an exponent are read as far as they go,
 // whatever the user's locale. "&H1F" and "&O17" read as hexadecimal and octal integers
 // (non-negative; the digits as far as they go). A text that does not begin with a number gives 0;

@@ -10,6 +10,8 @@ class NumberTextTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanup();
     void leadingNumber_data();
     void leadingNumber();
     void leadingNumberOverflowIsInfinite();
@@ -20,7 +22,22 @@ private slots:
     void roundHalfEvenOverflow_data();
     void roundHalfEvenOverflow();
     void floorAndDecimalText();
+
+private:
+    QLocale m_defaultLocale;
 };
+
+void NumberTextTest::initTestCase()
+{
+    m_defaultLocale = QLocale();
+}
+
+// Runs after every test function, passed or failed: a test that sets the default locale never
+// leaves it to the next one.
+void NumberTextTest::cleanup()
+{
+    QLocale::setDefault(m_defaultLocale);
+}
 
 void NumberTextTest::leadingNumber_data()
 {
@@ -53,6 +70,16 @@ void NumberTextTest::leadingNumber_data()
     QTest::newRow("sign alone") << "-" << 0.0;
     QTest::newRow("point alone") << "." << 0.0;
     QTest::newRow("huge") << "99999999999" << 99999999999.0;
+    // Every blank the whole-text reading skips goes, wherever it stands.
+    QTest::newRow("no-break space") << QStringLiteral("\u00a012") << 12.0;
+    QTest::newRow("narrow no-break space") << QStringLiteral("\u202f12") << 12.0;
+    QTest::newRow("ideographic space") << QStringLiteral("\u300012") << 12.0;
+    QTest::newRow("figure space inside") << QStringLiteral("1\u20072") << 12.0;
+    QTest::newRow("vertical tab") << "\v12" << 12.0;
+    QTest::newRow("form feed") << "\f12" << 12.0;
+    QTest::newRow("next line") << QStringLiteral("\u008512") << 12.0;
+    QTest::newRow("no-break space before a sign") << QStringLiteral("-\u00a07") << -7.0;
+    QTest::newRow("zero-width space is no blank") << QStringLiteral("\u200b12") << 0.0;
 }
 
 void NumberTextTest::leadingNumber()
@@ -69,7 +96,6 @@ void NumberTextTest::leadingNumberOverflowIsInfinite()
     // The decimal separator is '.', whatever the user's locale says.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(LeadingNumber(QStringLiteral("12.5")), 12.5);
-    QLocale::setDefault(QLocale::c());
 }
 
 void NumberTextTest::wholeTextNumber_data()
@@ -197,7 +223,6 @@ void NumberTextTest::floorAndDecimalText()
     QCOMPARE(DecimalText(0), QStringLiteral("0"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(DecimalText(12345), QStringLiteral("12345")); // no separators in any locale
-    QLocale::setDefault(QLocale::c());
 }
 
 QTEST_GUILESS_MAIN(NumberTextTest)

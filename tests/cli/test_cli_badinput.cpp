@@ -50,6 +50,13 @@ void TestCliBadInput::rejected_data()
                                << "lock-speed \"256\": " + number + nothing;
     QTest::newRow("negative") << QStringList{"write", "120,-5,yes,70,85,15"}
                               << "lock-delay \"-5\": " + number + nothing;
+    // Ten digits past a 32-bit conversion, which would read them as 0 or 255.
+    QTest::newRow("2^32") << QStringList{"write", "4294967296,5,yes,70,85,15"}
+                          << "calibration \"4294967296\": " + number + nothing;
+    QTest::newRow("2^32 + 255") << QStringList{"write", "120,5,yes,70,85,4294967551"}
+                                << "lock-speed \"4294967551\": " + number + nothing;
+    QTest::newRow("ten nines") << QStringList{"write", "120,5,yes,70,85,9999999999"}
+                               << "lock-speed \"9999999999\": " + number + nothing;
     QTest::newRow("not a number") << QStringList{"write", "120,5,yes,high,85,15"}
                                   << "alarm-1 \"high\": " + number + nothing;
     QTest::newRow("fraction") << QStringList{"write", "120,5,yes,70,85.5,15"}

@@ -18,6 +18,8 @@ class TestCliHelp : public QObject
 private slots:
     void helpListsCommandsAndExitStatuses();
     void version();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
     void manPageCoversTheHelp();
     void manPageRenders();
     void ports();
@@ -36,8 +38,40 @@ void TestCliHelp::helpListsCommandsAndExitStatuses()
         QVERIFY2(result.out.contains(QLatin1String(command)), command);
     for (const char *status :
          {"  0    done\n", "  1    the unit did not answer", "  2    bad usage or bad input",
-          "  3    the port cannot be opened\n", "  4    verification failed", "  130  "})
+          "  3    the port cannot be opened\n", "  4    verification failed",
+          "  5    the history line could not be written",
+          "  6    standard output or the CSV file could not be written", "  130  "})
         QVERIFY2(result.out.contains(QLatin1String(status)), status);
+    // The rule that gives COM numbers their devices, as it is.
+    QVERIFY2(result.out.contains(QStringLiteral(
+                 "COM numbers: COM n is the device in OMBREL_COMn when that is set; otherwise the "
+                 "n-th\nserial port the system lists (on-board ports first, in their number "
+                 "order, then\nadapters by their /dev/serial/by-id name); past the listed "
+                 "ports, /dev/ttyS(n-1).\n")),
+             qPrintable(result.out));
+    QVERIFY2(!result.out.contains(QStringLiteral("default /dev/ttyS")), qPrintable(result.out));
+}
+
+void TestCliHelp::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("--version") << QStringList{"--version"};
+    QTest::newRow("ports") << QStringList{"ports"};
+}
+
+// Standard output on a full disk: the program says so and ends with 6, never 0.
+void TestCliHelp::outputThatCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("this system has no /dev/full");
+    CliProcess cli;
+    cli.process().setStandardOutputFile(QStringLiteral("/dev/full"));
+    const CliResult result = cli.run(arguments);
+    QCOMPARE(result.exitCode, 6);
+    QCOMPARE(result.err, QStringLiteral("ombrel-cli: cannot write the output: No space left on "
+                                        "device\n"));
 }
 
 void TestCliHelp::version()
@@ -73,9 +107,14 @@ void TestCliHelp::manPageCoversTheHelp()
                  command);
     const QString statuses =
         page.section(QStringLiteral(".SH EXIT STATUS"), 1).section(".SH", 0, 0);
-    for (const char *status : {"0", "1", "2", "3", "4", "130"})
+    for (const char *status : {"0", "1", "2", "3", "4", "5", "6", "130"})
         QVERIFY2(statuses.contains(QStringLiteral(".B %1\n").arg(QLatin1String(status))), status);
     QVERIFY(page.contains(QStringLiteral("OMBREL_COM")));
+    // The port rule and the port listing as they are: the system's list first.
+    QVERIFY(page.contains(QStringLiteral("serial port the system lists")));
+    QVERIFY(page.contains(QStringLiteral("/dev/serial/by-id")));
+    QVERIFY(!page.contains(QStringLiteral("COM1 to COM4")));
+    QVERIFY(page.contains(QStringLiteral("time,mph,hz,received")));
     QVERIFY(page.contains(QStringLiteral("history.jsonl")));
 }
 

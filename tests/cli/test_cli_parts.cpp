@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "CommandLine.h"
+#include "FullDisk.h"
 #include "History.h"
 #include "serial/SioCodes.h"
 #include "SettingsText.h"
@@ -18,6 +19,8 @@ class TestCliParts : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanup();
     void goodLists_data();
     void goodLists();
     void badLists_data();
@@ -26,13 +29,73 @@ private slots:
     void badJson_data();
     void badJson();
     void missingFile();
+    void differences_data();
     void differences();
+    void readBackAsList();
+    void oversizedFile();
     void commandLine_data();
     void commandLine();
     void badCommandLines_data();
     void badCommandLines();
     void historyKeepsOneLineEach();
+    void historyEntryStartsAFreshLine();
+    void historyOnAFullDisk();
+    void badHistoryLinesShowAsBad_data();
+    void badHistoryLinesShowAsBad();
+
+private:
+    // Points the history at a folder, for the test function that calls it.
+    void useDataFolder(const QString &folder);
+
+    bool m_hadDataHome = false;
+    QByteArray m_dataHome;
 };
+
+void TestCliParts::initTestCase()
+{
+    m_hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    m_dataHome = qgetenv("XDG_DATA_HOME");
+}
+
+// After every test function, passed or failed: the history folder is the one the test started
+// with, so that no test depends on another's.
+void TestCliParts::cleanup()
+{
+    if (m_hadDataHome)
+        qputenv("XDG_DATA_HOME", m_dataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+void TestCliParts::useDataFolder(const QString &folder)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+}
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot read)");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+           file.write(bytes) == bytes.size();
+}
+
+QJsonObject resetEntry(const QString &outcome)
+{
+    QJsonObject reset = History::entry(QStringLiteral("reset"), 1, QStringLiteral("/dev/ttyS0"));
+    reset.insert(QStringLiteral("outcome"), outcome);
+    reset.insert(QStringLiteral("exit"), 0);
+    return reset;
+}
+
+} // namespace
 
 void TestCliParts::goodLists_data()
 {
@@ -46,6 +109,10 @@ void TestCliParts::goodLists_data()
     QTest::newRow("YES") << "1,2,YES,3,4,5" << QList<int>{1, 2, 1, 3, 4, 5};
     QTest::newRow("blanks around values") << " 1, 2 ,no,3,4,5 " << QList<int>{1, 2, 0, 3, 4, 5};
     QTest::newRow("leading zeros") << "007,2,no,3,4,5" << QList<int>{7, 2, 0, 3, 4, 5};
+    QTest::newRow("ten digits with leading zeros")
+        << "0000000255,2,no,3,4,0000000000" << QList<int>{255, 2, 0, 3, 4, 0};
+    QTest::newRow("twenty digits with leading zeros")
+        << "00000000000000000007,2,no,3,4,5" << QList<int>{7, 2, 0, 3, 4, 5};
 }
 
 void TestCliParts::goodLists()
@@ -80,6 +147,15 @@ void TestCliParts::badLists_data()
                               << "calibration \"1e2\": " + number;
     QTest::newRow("huge") << "99999999999,5,yes,70,85,15"
                           << "calibration \"99999999999\": " + number;
+    // Ten digits that overflow a 32-bit conversion, which would read them as 0 (or 255).
+    QTest::newRow("2^32") << "4294967296,5,yes,70,85,15"
+                          << "calibration \"4294967296\": " + number;
+    QTest::newRow("2^32 + 255") << "120,5,yes,70,85,4294967551"
+                                << "lock-speed \"4294967551\": " + number;
+    QTest::newRow("ten nines") << "120,9999999999,yes,70,85,15"
+                               << "lock-delay \"9999999999\": " + number;
+    QTest::newRow("beyond 64 bits") << "120,5,yes,18446744073709551616,85,15"
+                                    << "alarm-1 \"18446744073709551616\": " + number;
     QTest::newRow("flag 2") << "120,5,2,70,85,15"
                             << "relock-after-stop \"2\": must be yes, no, 1 or 0";
     QTest::newRow("flag true") << "120,5,true,70,85,15"
@@ -174,21 +250,87 @@ void TestCliParts::missingFile()
     QCOMPARE(parsed.problem, QStringLiteral("cannot read %1: No such file or directory").arg(path));
 }
 
+void TestCliParts::differences_data()
+{
+    QTest::addColumn<QList<int>>("written");
+    QTest::addColumn<QList<int>>("readBack"); // -1: did not come back
+    QTest::addColumn<QStringList>("sentences");
+
+    const QList<int> written = {12, 34, 1, 70, 80, 25};
+    QTest::newRow("the same") << written << written << QStringList();
+    // The window shows any value from 1 up as checked.
+    QTest::newRow("flag 2 for yes")
+        << written << QList<int>{12, 34, 2, 70, 80, 25} << QStringList();
+    QTest::newRow("flag yes written, no held")
+        << written << QList<int>{12, 34, 0, 70, 80, 25}
+        << QStringList{"relock-after-stop: wrote yes, the unit holds no"};
+    QTest::newRow("flag no written, yes held")
+        << QList<int>{12, 34, 0, 70, 80, 25} << QList<int>{12, 34, 1, 70, 80, 25}
+        << QStringList{"relock-after-stop: wrote no, the unit holds yes"};
+    QTest::newRow("flag no written, 255 held")
+        << QList<int>{12, 34, 0, 70, 80, 25} << QList<int>{12, 34, 255, 70, 80, 25}
+        << QStringList{"relock-after-stop: wrote no, the unit holds yes"};
+    QTest::newRow("flag did not come back")
+        << written << QList<int>{12, 34, -1, 70, 80, 25}
+        << QStringList{"relock-after-stop: wrote yes, the unit did not send it back"};
+    QTest::newRow("a number differs, another missing")
+        << written << QList<int>{12, 35, 1, 70, 80, -1}
+        << QStringList{"lock-delay: wrote 34, the unit holds 35",
+                       "lock-speed: wrote 25, the unit did not send it back"};
+    QTest::newRow("each number") << written << QList<int>{13, 33, 1, 71, 79, 26}
+                                 << QStringList{"calibration: wrote 12, the unit holds 13",
+                                                "lock-delay: wrote 34, the unit holds 33",
+                                                "alarm-1: wrote 70, the unit holds 71",
+                                                "alarm-2: wrote 80, the unit holds 79",
+                                                "lock-speed: wrote 25, the unit holds 26"};
+}
+
 void TestCliParts::differences()
+{
+    QFETCH(QList<int>, written);
+    QFETCH(QList<int>, readBack);
+    QFETCH(QStringList, sentences);
+
+    UnitParameters wrote{};
+    SettingsText::ReadSettings read;
+    for (int position = 0; position < ParameterCount; ++position) {
+        wrote[position] = static_cast<quint8>(written[position]);
+        if (readBack[position] >= 0)
+            read[position] = static_cast<quint8>(readBack[position]);
+    }
+    QCOMPARE(SettingsText::differences(wrote, read), sentences);
+}
+
+void TestCliParts::readBackAsList()
 {
     const UnitParameters written = {12, 34, 1, 70, 80, 25};
     SettingsText::ReadSettings readBack = SettingsText::asRead(written);
-    QVERIFY(SettingsText::differences(written, readBack).isEmpty());
-    readBack[ReLockAfterStop] = 2; // the window shows any value from 1 up as checked
-    QVERIFY(SettingsText::differences(written, readBack).isEmpty());
-
     readBack[LockSignalDelay] = 35;
     readBack[LockAtSpeed].reset();
-    QCOMPARE(SettingsText::differences(written, readBack),
-             QStringList({"lock-delay: wrote 34, the unit holds 35",
-                          "lock-speed: wrote 25, the unit did not send it back"}));
     QCOMPARE(SettingsText::missing(readBack), QStringList{"lock-speed"});
     QCOMPARE(SettingsText::toList(readBack), QStringLiteral("12,35,yes,70,80,?"));
+}
+
+void TestCliParts::oversizedFile()
+{
+    // A file past the limit is refused after reading one byte more than the limit, whatever it
+    // is: /dev/zero never ends.
+    const SettingsText::Parsed zero = SettingsText::readFile(QStringLiteral("/dev/zero"));
+    QVERIFY(!zero.settings.has_value());
+    QCOMPARE(zero.problem, QStringLiteral("/dev/zero is larger than 65536 bytes: not the "
+                                          "settings read --json prints"));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("unit.json"));
+    const QByteArray json = SettingsText::toJson({12, 34, 1, 70, 80, 25}).toUtf8();
+    // At the limit, padded with blanks, it is read.
+    QVERIFY(writeFile(path, json + QByteArray(65536 - json.size(), ' ')));
+    const SettingsText::Parsed atLimit = SettingsText::readFile(path);
+    QVERIFY2(atLimit.settings.has_value(), qPrintable(atLimit.problem));
+    QVERIFY(writeFile(path, json + QByteArray(65537 - json.size(), ' ')));
+    QCOMPARE(SettingsText::readFile(path).problem,
+             path + QStringLiteral(" is larger than 65536 bytes: not the settings read --json "
+                                   "prints"));
 }
 
 void TestCliParts::commandLine_data()
@@ -283,7 +425,7 @@ void TestCliParts::badCommandLines()
 void TestCliParts::historyKeepsOneLineEach()
 {
     QTemporaryDir data;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    useDataFolder(data.path());
     QCOMPARE(History::path(), data.filePath(QStringLiteral("ombrel/history.jsonl")));
 
     QJsonObject write = History::entry(QStringLiteral("write"), 2, QStringLiteral("/dev/ttyUSB0"));
@@ -325,7 +467,92 @@ void TestCliParts::historyKeepsOneLineEach()
                                    "1,2,no,3,4,?  verified"));
     QVERIFY(History::describe(lines[1]).endsWith(
         QStringLiteral("  COM1 /dev/ttyS0  reset  'T' and '9' sent")));
-    QCOMPARE(History::describe(QStringLiteral("not json")), QStringLiteral("not json"));
+    QCOMPARE(History::describe(QStringLiteral("not json")),
+             QStringLiteral("not a history entry: not json"));
+}
+
+void TestCliParts::historyEntryStartsAFreshLine()
+{
+    // A file whose last entry was cut short: the next one goes on a line of its own, and the cut
+    // line reads as what it is.
+    QTemporaryDir data;
+    useDataFolder(data.path());
+    const QByteArray cut = R"({"time":"2026-05-04T09:12:44+02:00","port":1,"dev)";
+    QVERIFY(writeFile(History::path(), cut));
+    QString problem;
+    QVERIFY2(History::append(resetEntry(QStringLiteral("'T' and '9' sent")), &problem),
+             qPrintable(problem));
+
+    QStringList lines;
+    QVERIFY(History::read(&lines, &problem));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QString::fromUtf8(cut));
+    QVERIFY(!History::isEntry(lines[0]));
+    QVERIFY2(History::isEntry(lines[1]), qPrintable(lines[1]));
+    QVERIFY(fileBytes(History::path()).startsWith(cut + "\n{\"time\":"));
+    QVERIFY(fileBytes(History::path()).endsWith("\"exit\":0}\n"));
+}
+
+void TestCliParts::historyOnAFullDisk()
+{
+    QTemporaryDir folder;
+    SmallFileSystem disk(folder.filePath(QStringLiteral("data")));
+    if (!disk.mounted())
+        QSKIP(disk.why());
+    useDataFolder(folder.filePath(QStringLiteral("data")));
+
+    // Entries that leave less room in the file's page than another entry takes; every other
+    // page taken.
+    const QByteArray line = QJsonDocument(resetEntry(QStringLiteral("'T' and '9' sent")))
+                                .toJson(QJsonDocument::Compact) +
+                            '\n';
+    QByteArray before;
+    while (before.size() + line.size() <= 4096)
+        before += line;
+    QVERIFY(before.size() < 4096); // some room, less than an entry
+    QVERIFY(writeFile(History::path(), before));
+    QVERIFY(disk.fill());
+
+    // The part of the entry that fitted is taken back: the file is as it was.
+    QString problem;
+    QVERIFY(!History::append(resetEntry(QStringLiteral("'T' and '9' sent")), &problem));
+    QCOMPARE(problem,
+             QStringLiteral("cannot write %1: No space left on device").arg(History::path()));
+    QCOMPARE(fileBytes(History::path()), before);
+    QStringList lines;
+    QVERIFY(History::read(&lines, &problem));
+    for (const QString &entry : lines)
+        QVERIFY2(History::isEntry(entry), qPrintable(entry));
+}
+
+void TestCliParts::badHistoryLinesShowAsBad_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("not JSON") << "not json"
+                              << "not a history entry: not json";
+    QTest::newRow("two entries glued")
+        << R"({"command":"reset","outcome":"a"}{"command":"reset"})"
+        << R"(not a history entry: {"command":"reset","outcome":"a"}{"command":"reset"})";
+    QTest::newRow("an object without a command") << R"({"time":"x"})"
+                                                 << R"(not a history entry: {"time":"x"})";
+    QTest::newRow("escape sequences")
+        << QStringLiteral("\x1b]0;owned\x07\x1b[2Jtext\x7f\u0085")
+        << QStringLiteral("not a history entry: \\x1b]0;owned\\x07\\x1b[2Jtext\\x7f\\x85");
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("abc\u202edef") << QStringLiteral("not a history entry: abc\\u202edef");
+    // An entry's own texts are escaped too.
+    QTest::newRow("entry with control characters")
+        << R"({"time":"t","port":1,"device":"/dev/x\u001b[31m","command":"reset","outcome":"ok\r"})"
+        << QStringLiteral("t  COM1 /dev/x\\x1b[31m  reset  ok\\x0d");
+}
+
+void TestCliParts::badHistoryLinesShowAsBad()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    QCOMPARE(History::describe(line), shown);
 }
 
 QTEST_GUILESS_MAIN(TestCliParts)

@@ -184,15 +184,21 @@ void TestCliRead::ctrlCStopsTheSetUp()
     CliProcess cli;
     QVERIFY(cli.start({"read"}, unit.linkPath()));
     QVERIFY(unit.waitForLogged(true, Poll, 3));
+    // Right after a poll, so that the next one is due 400 ms after it; the line is watched for
+    // longer than that while the program is still running, or has just ended.
+    const double interrupted = monotonicNowMs();
     ::kill(static_cast<pid_t>(cli.process().processId()), SIGINT);
+    QTest::qWait(2 * PollSpacingMs);
     const CliResult result = cli.finish(5000);
     QCOMPARE(result.exitCode, 130);
     QCOMPARE(result.err,
              QStringLiteral("ombrel-cli: interrupted: Set-up stopped: port 1 closed\n"));
-    // No poll after it ended.
-    const qsizetype polls = timesOf(unit.loggedBytes(), true).size();
-    QTest::qWait(600);
-    QCOMPARE(timesOf(unit.loggedBytes(), true).size(), polls);
+    // No poll after Ctrl-C: the last one left before it.
+    const QList<double> polls = timesOf(unit.loggedBytes(), true);
+    QVERIFY(polls.size() >= 3);
+    QVERIFY2(polls.constLast() < interrupted,
+             qPrintable(QStringLiteral("a poll %1 ms after Ctrl-C")
+                            .arg(polls.constLast() - interrupted, 0, 'f', 1)));
 }
 
 QTEST_GUILESS_MAIN(TestCliRead)

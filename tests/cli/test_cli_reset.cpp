@@ -15,8 +15,8 @@ class TestCliReset : public QObject
 
 private slots:
     void resetsAtOnceWithYes();
-    void waitsForTheAnswerAtTheTerminal();
-    void leavesOutTheReleaseWhenTheAnswerIsNo();
+    void answerAtTheTerminal_data();
+    void answerAtTheTerminal();
 };
 
 void TestCliReset::resetsAtOnceWithYes()
@@ -44,8 +44,36 @@ void TestCliReset::resetsAtOnceWithYes()
     QVERIFY(!entry.contains("before") && !entry.contains("after"));
 }
 
-void TestCliReset::waitsForTheAnswerAtTheTerminal()
+void TestCliReset::answerAtTheTerminal_data()
 {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QList<quint8>>("sent");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("error"); // the end of standard error
+
+    QTest::newRow("Enter releases the unit")
+        << QByteArray("\n") << 0 << QList<quint8>({Poll, ResetUnit, ResetRelease})
+        << "'T' and '9' sent"
+        << "Tarrowin Remote unit will Reset. Go on? [Y/n] ";
+    QTest::newRow("y releases the unit")
+        << QByteArray("y\n") << 0 << QList<quint8>({Poll, ResetUnit, ResetRelease})
+        << "'T' and '9' sent"
+        << "Tarrowin Remote unit will Reset. Go on? [Y/n] ";
+    QTest::newRow("n leaves out the release")
+        << QByteArray("n\n") << 1 << QList<quint8>({Poll, ResetUnit})
+        << "not confirmed: the unit got 'T' but not '9'"
+        << "ombrel-cli: not confirmed: the unit got 'T' but not '9'\n";
+}
+
+void TestCliReset::answerAtTheTerminal()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, exitCode);
+    QFETCH(QList<quint8>, sent);
+    QFETCH(QString, outcome);
+    QFETCH(QString, error);
+
     UnitProcess unit;
     QVERIFY(unit.start());
     PseudoTerminal terminal;
@@ -62,39 +90,22 @@ void TestCliReset::waitsForTheAnswerAtTheTerminal()
     QCOMPARE(timesOf(unit.loggedBytes(), true, ResetRelease).size(), 0);
 
     const double answered = monotonicNowMs();
-    QVERIFY(terminal.send("\n"));
+    QVERIFY(terminal.send(answer));
     const CliResult result = cli.finish(5000);
-    QCOMPARE(result.exitCode, 0);
-    QVERIFY(unit.waitForLogged(true, ResetRelease));
-    QCOMPARE(valuesOf(unit.loggedBytes(), true), QList<quint8>({Poll, ResetUnit, ResetRelease}));
-    QVERIFY(timesOf(unit.loggedBytes(), true, ResetRelease).constFirst() >= answered);
-    QCOMPARE(cli.historyLines().size(), 1);
-}
-
-void TestCliReset::leavesOutTheReleaseWhenTheAnswerIsNo()
-{
-    UnitProcess unit;
-    QVERIFY(unit.start());
-    PseudoTerminal terminal;
-    QVERIFY(terminal.isValid());
-    CliProcess cli;
-    QVERIFY(cli.start({"reset"}, unit.linkPath(), terminal.slavePath()));
-    QVERIFY(unit.waitForLogged(true, ResetUnit, 1, 10000));
-    QTRY_VERIFY_WITH_TIMEOUT(cli.errorSoFar().endsWith(QStringLiteral("Go on? [Y/n] ")), 5000);
-    QVERIFY(terminal.send("n\n"));
-    const CliResult result = cli.finish(5000);
-    QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.endsWith(
-                 QStringLiteral("ombrel-cli: not confirmed: the unit got 'T' but not '9'\n")),
-             qPrintable(result.err));
-    QTest::qWait(300);
-    QCOMPARE(valuesOf(unit.loggedBytes(), true), QList<quint8>({Poll, ResetUnit}));
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.err.endsWith(error), qPrintable(result.err));
+    if (sent.contains(ResetRelease)) {
+        QVERIFY(unit.waitForLogged(true, ResetRelease));
+        QVERIFY(timesOf(unit.loggedBytes(), true, ResetRelease).constFirst() >= answered);
+    } else {
+        QTest::qWait(300);
+    }
+    QCOMPARE(valuesOf(unit.loggedBytes(), true), sent);
 
     const QStringList history = cli.historyLines();
     QCOMPARE(history.size(), 1);
-    QCOMPARE(historyEntry(history.constFirst()).value("outcome").toString(),
-             QStringLiteral("not confirmed: the unit got 'T' but not '9'"));
-    QCOMPARE(historyEntry(history.constFirst()).value("exit").toInt(), 1);
+    QCOMPARE(historyEntry(history.constFirst()).value("outcome").toString(), outcome);
+    QCOMPARE(historyEntry(history.constFirst()).value("exit").toInt(), exitCode);
 }
 
 QTEST_GUILESS_MAIN(TestCliReset)
