@@ -100,8 +100,8 @@ bool append(const QJsonObject &line, QString *problem)
                        .arg(file, QString::fromLocal8Bit(std::strerror(error)));
         return false;
     };
-    const int fd = ::open(QFile::encodeName(file).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(QFile::encodeName(file).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return failed(errno);
 
@@ -120,8 +120,9 @@ bool append(const QJsonObject &line, QString *problem)
     }
     const off_t size = status.st_size;
     if (size > 0) {
-        char last = '\n';
-        if (::pread(fd, &last, 1, size - 1) == 1 && last != '\n')
+        // When the last byte cannot be read, a line break too many costs only an empty line.
+        char last = 0;
+        if (::pread(fd, &last, 1, size - 1) != 1 || last != '\n')
             text.prepend('\n');
     }
 

@@ -63,7 +63,7 @@ void SettingValidationTest::check_data()
     };
     for (const auto &[name, blank] : blanks) {
         QTest::addRow("en %s before 12", name)
-            << Us << QString(QChar(blank)) + u"12" << valid << 12;
+            << Us << QChar(blank) + QStringLiteral("12") << valid << 12;
         QTest::addRow("de %s after 200", name)
             << German << QStringLiteral("200") + QChar(blank) << valid << 200;
     }

@@ -44,7 +44,9 @@ bool CliProcess::start(const QStringList &arguments, const QString &com1, const 
 CliResult CliProcess::finish(int timeoutMs)
 {
     CliResult result;
-    if (!m_process.waitForFinished(timeoutMs)) {
+    // A program that has ended already (while the test waited on something else) is not waited
+    // for: waitForFinished() would say it timed out.
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs)) {
         m_process.kill();
         m_process.waitForFinished(2000);
     } else if (m_process.exitStatus() == QProcess::NormalExit) {
