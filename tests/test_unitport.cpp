@@ -255,7 +255,7 @@ void UnitPortTest::portsOkAcceptsTheDeviceNowBehindTheNumber()
     list(devices, {{Usb0, "usb-A"}});
     QCOMPARE(port.reopenLost().text,
              QStringLiteral("Port 1 is now another device: choose it in Options, Com Ports"));
-    list(devices, {{Usb0, "usb-A"}, {Usb2, "usb-B"}});
+    list(devices, {{Usb2, "usb-B"}}); // A unplugged again, B back under another name
     QVERIFY(port.reopenLost().opened);
     QVERIFY(devices.line(Usb2).open);
 }
