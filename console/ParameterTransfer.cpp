@@ -23,20 +23,22 @@ void UnitConsole::Command3_Click()
     m_view.showClock(QString());
     m_vars.TransferStep = 0; // a download always starts with the first setting
     m_settingsReceived = 0;
+    startWatchingWrites();
     setMode(ConsoleMode::Downloading);
     (void)m_port.rxClear(); // the port is open: clearing cannot fail
     const qint32 sent = m_port.putc(ReadParameters);
     m_view.showStatus(DecimalText(sent));
     Timer3.setInterval(Pacing::DownloadTickMs);
     if (sent < 0)
-        stopExchanges(QStringLiteral("could not write to port ") +
-                      DecimalText(m_port.PortNumber()));
+        stopExchanges(cannotWriteText());
 }
 
 void UnitConsole::Timer3_Timer()
 {
     const int position = m_vars.TransferStep;
     if (position < 0 || position >= ParameterCount)
+        return;
+    if (writeFailedMeanwhile()) // the request or an acknowledgement did not go
         return;
 
     m_view.showStatus(QStringLiteral("Downloading from remote"));
@@ -92,15 +94,15 @@ void UnitConsole::Command4_Click()
     Timer1.setInterval(0);
     m_view.showClock(QString());
     m_vars.TransferStep = 0; // an upload always starts with the first setting
-    m_settingsSent = 0;
+    m_writtenBeforeUpload = m_port.bytesWritten();
+    startWatchingWrites();
     setMode(ConsoleMode::Uploading);
     (void)m_port.rxClear(); // the port is open: clearing cannot fail
     const qint32 sent = m_port.putc(WriteParameters);
     m_view.showStatus(DecimalText(sent));
     Timer4.setInterval(Pacing::UploadTickMs);
     if (sent < 0)
-        stopExchanges(QStringLiteral("could not write to port ") +
-                      DecimalText(m_port.PortNumber()));
+        stopExchanges(cannotWriteText());
 }
 
 void UnitConsole::Timer4_Timer()
@@ -108,13 +110,20 @@ void UnitConsole::Timer4_Timer()
     const int position = m_vars.TransferStep;
     if (position < 0 || position >= ParameterCount)
         return;
+    if (writeFailedMeanwhile()) // 'W' or a setting did not go
+        return;
 
     m_view.showStatus(QStringLiteral("Uploading to remote"));
     if (!send(m_upload[position]))
         return;
-    ++m_settingsSent;
     if (position < LockAtSpeed) {
         ++m_vars.TransferStep;
+        return;
+    }
+    // Sent means the device has it: the last setting too.
+    if (!m_port.finishWriting(Pacing::HandOverWaitMs)) {
+        m_writeFailuresSeen = m_port.writeFailures();
+        stopExchanges(cannotWriteText());
         return;
     }
 

@@ -45,13 +45,14 @@ bool UnitConsole::anythingRunning() const
            Timer3.interval() != 0 || Timer4.interval() != 0;
 }
 
-// What stopped, and how far a transfer got, followed by why.
+// What stopped, and how far a transfer got, followed by why. With nothing connected and nothing
+// running (a set-up that gave up), the reason alone.
 void UnitConsole::stopExchanges(const QString &reason)
 {
     QString text;
     if (Timer4.interval() != 0)
         text = QStringLiteral("Upload incomplete, %1 of %2 sent: ")
-                   .arg(m_settingsSent)
+                   .arg(settingsSent())
                    .arg(UnitProtocol::ParameterCount);
     else if (Timer3.interval() != 0)
         text = QStringLiteral("Download incomplete, %1 of %2 received: ")
@@ -59,13 +60,17 @@ void UnitConsole::stopExchanges(const QString &reason)
                    .arg(UnitProtocol::ParameterCount);
     else if (Timer2.interval() != 0)
         text = QStringLiteral("Set-up stopped: ");
-    else if (m_mode != ConsoleMode::Idle)
+    else if (m_mode == ConsoleMode::Connected || m_mode == ConsoleMode::Downloading ||
+             m_mode == ConsoleMode::Uploading)
         text = QStringLiteral("Disconnected: ");
     else if (Timer1.interval() != 0)
         text = QStringLiteral("Speed display stopped: ");
     stopAllTimers();
     setMode(ConsoleMode::Idle);
-    m_view.showStatus(text + reason);
+    if (text.isEmpty() && !reason.isEmpty())
+        m_view.showStatus(reason.front().toUpper() + reason.mid(1));
+    else
+        m_view.showStatus(text + reason);
 }
 
 void UnitConsole::portLost()
@@ -89,15 +94,23 @@ void UnitConsole::showPortLost()
 }
 
 // Whether a command may talk to the unit. A port whose device went away is opened again by the
-// commands that start talking to the unit (reopenLost), so that plugging the cable back in and
-// clicking again is all it takes. Otherwise a port that is not open makes the command do
-// nothing but say so: no byte, no timer, the buttons as they were.
+// commands that start talking to the unit (reopenLost), on that same device only, so that
+// plugging the cable back in and clicking again is all it takes; what stands in the way is said
+// in the status line, and advice about permission once in a run. Otherwise a port that is not
+// open makes the command do nothing but say so: no byte, no timer, the buttons as they were.
 bool UnitConsole::portReady(bool reopenLost)
 {
     if (m_port.isLost()) {
-        if (reopenLost && m_port.reopenLost())
+        if (!reopenLost) {
+            showPortLost();
+            return false;
+        }
+        const UnitPort::Outcome outcome = m_port.reopenLost();
+        if (outcome.opened)
             return true;
-        showPortLost();
+        m_view.showStatus(outcome.text);
+        if (!outcome.advice.isEmpty())
+            m_view.showMessage(outcome.advice);
         return false;
     }
     if (m_port.isOpen())
@@ -107,10 +120,37 @@ bool UnitConsole::portReady(bool reopenLost)
     return false;
 }
 
+QString UnitConsole::cannotWriteText() const
+{
+    return QStringLiteral("could not write to port ") + DecimalText(m_port.PortNumber());
+}
+
 bool UnitConsole::send(quint8 byte)
 {
     if (m_port.putc(byte) >= 0)
         return true;
-    stopExchanges(QStringLiteral("could not write to port ") + DecimalText(m_port.PortNumber()));
+    if (anythingRunning()) // a device that went away has stopped everything already
+        stopExchanges(cannotWriteText());
     return false;
+}
+
+void UnitConsole::startWatchingWrites()
+{
+    m_writeFailuresSeen = m_port.writeFailures();
+}
+
+bool UnitConsole::writeFailedMeanwhile()
+{
+    if (m_port.writeFailures() == m_writeFailuresSeen)
+        return false;
+    m_writeFailuresSeen = m_port.writeFailures();
+    stopExchanges(cannotWriteText());
+    return true;
+}
+
+// Settings of the current upload that reached the device: what it took after the 'W'.
+int UnitConsole::settingsSent() const
+{
+    const qint64 written = m_port.bytesWritten() - m_writtenBeforeUpload - 1;
+    return static_cast<int>(qBound<qint64>(0, written, qint64(UnitProtocol::ParameterCount)));
 }

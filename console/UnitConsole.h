@@ -18,7 +18,9 @@
 // the variables it works on outlive the window (see ConsoleVariables.h). Every byte goes through
 // the unit's port; a command on a port that is not open sends nothing and says so, and when the
 // port closes, fails or goes away mid-exchange, everything stops and the status line says how
-// far it got.
+// far it got. A byte counts as sent once the port's device has it, not when it is queued: a
+// write that fails later is seen at the exchange's next tick, and "Parameters sent" and "Reset
+// sent to remote" wait for their last byte.
 class UnitConsole : public QObject
 {
     Q_OBJECT
@@ -67,6 +69,12 @@ private:
     void showSpeedDerivedValues();
     // Puts a byte on the line; when it cannot, stops everything and says so.
     bool send(quint8 byte);
+    // Whether a byte of the running exchange failed to reach the device since the last look;
+    // when one did, stops everything and says so.
+    bool writeFailedMeanwhile();
+    void startWatchingWrites();
+    QString cannotWriteText() const;
+    int settingsSent() const;
     bool anythingRunning() const;
     void stopExchanges(const QString &reason);
 
@@ -76,7 +84,8 @@ private:
     ConsoleMode m_mode = ConsoleMode::Idle;
     UnitProtocol::UnitParameters m_upload{}; // the settings taken at the Send Parameters click
     int m_settingsReceived = 0;              // bytes that arrived during the current download
-    int m_settingsSent = 0;                  // settings put on the line by the current upload
+    qint64 m_writtenBeforeUpload = 0;        // the port's bytes written before the upload's 'W'
+    int m_writeFailuresSeen = 0;             // the port's write failures already acted on
 };
 
 // The main window's variables: they live for the whole run, so they keep their values when the

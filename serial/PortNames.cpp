@@ -1,5 +1,6 @@
 #include "PortNames.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -82,5 +83,46 @@ QString unitPortName(qint32 portIndex)
     if (portNumber < 1 || !processEnvironment(portVariableName(portIndex)).isEmpty())
         return comDevice(portNumber, {}, processEnvironment);
     return comDevice(portNumber, systemSerialPorts(), processEnvironment);
+#endif
+}
+
+ComDevice comDeviceOf(qint32 portNumber, const QList<SerialPortEntry> &systemPorts,
+                      const EnvironmentLookup &environment)
+{
+    ComDevice device;
+    device.path = comDevice(portNumber, systemPorts, environment);
+    device.stableName = device.path;
+    if (device.path.isEmpty())
+        return device;
+#ifdef Q_OS_WIN
+    device.present = true; // the system decides at the open
+#else
+    const bool configured = environment && !environment(portVariableName(portNumber - 1)).isEmpty();
+    if (configured) {
+        // The user named it: that name is the device, whatever it leads to now.
+        device.present = QFileInfo::exists(device.path);
+        return device;
+    }
+    for (const SerialPortEntry &port : systemPorts) {
+        if (port.path != device.path)
+            continue;
+        device.present = true;
+        if (!port.byIdName.isEmpty())
+            device.stableName = QStringLiteral("/dev/serial/by-id/") + port.byIdName;
+        break;
+    }
+#endif
+    return device;
+}
+
+ComDevice unitPortDevice(qint32 portIndex)
+{
+    const qint32 portNumber = portIndex + 1;
+#ifdef Q_OS_WIN
+    return comDeviceOf(portNumber, {}, {});
+#else
+    if (portNumber < 1 || !processEnvironment(portVariableName(portIndex)).isEmpty())
+        return comDeviceOf(portNumber, {}, processEnvironment);
+    return comDeviceOf(portNumber, systemSerialPorts(), processEnvironment);
 #endif
 }

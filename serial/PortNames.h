@@ -37,3 +37,25 @@ QString unitPortName(qint32 portIndex);
 
 // The environment variable that names COM<n+1>'s device, e.g. "OMBREL_COM1".
 QString portVariableName(qint32 portIndex);
+
+// The device behind a COM number, and a name that stays with it while it comes and goes: an
+// adapter's /dev/serial/by-id link where it has one (an adapter plugged back in keeps that name
+// when its device name changes), else the device itself. The port owner remembers it to tell the
+// device that went away from another that took its number meanwhile.
+struct ComDevice
+{
+    QString path;         // what is opened, e.g. /dev/ttyUSB1
+    QString stableName;   // e.g. /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0
+    bool present = false; // the system lists it, or the variable names something that exists
+
+    bool isSameDevice(const ComDevice &other) const
+    {
+        return !stableName.isEmpty() && stableName == other.stableName;
+    }
+};
+
+// The device behind COM<portNumber> by the rule above, with its stable name.
+ComDevice comDeviceOf(qint32 portNumber, const QList<SerialPortEntry> &systemPorts,
+                      const EnvironmentLookup &environment);
+// The same on the process's environment and the ports the system lists at this moment.
+ComDevice unitPortDevice(qint32 portIndex);

@@ -12,6 +12,7 @@ QtSerialDevice::QtSerialDevice(qint32 portIndex, QObject *parent) : SerialDevice
 {
     m_port.setPortName(unitPortName(portIndex));
     connect(&m_port, &QSerialPort::readyRead, this, &SerialDevice::received);
+    connect(&m_port, &QSerialPort::bytesWritten, this, &SerialDevice::written);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialDevice::onError);
 }
 
@@ -92,6 +93,15 @@ bool QtSerialDevice::isOpen() const
     return m_port.isOpen();
 }
 
+bool QtSerialDevice::waitForWritten(int msecs)
+{
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.bytesToWrite() > 0)
+        m_port.waitForBytesWritten(msecs);
+    return m_port.isOpen() && m_port.bytesToWrite() == 0;
+}
+
 bool QtSerialDevice::hasHungUp() const
 {
 #ifndef Q_OS_UNIX
@@ -118,6 +128,12 @@ void QtSerialDevice::onError(QSerialPort::SerialPortError error)
         // machine, with the device there and no byte waiting); that is no hang-up.
         if (!hasHungUp()) {
             m_port.clearError();
+            if (error == QSerialPort::WriteError) {
+                // The byte stays queued and would be tried again and again: drop what is queued,
+                // and let the exchange that wrote it know it did not go.
+                m_port.clear(QSerialPort::Output);
+                emit writeFailed();
+            }
             break;
         }
         m_port.close();

@@ -10,7 +10,8 @@
 // closed) QSerialPort reports a read, write or resource error and, unless the port is closed,
 // keeps reporting it in a tight loop. So such an error from a device that has hung up closes the
 // port at once and the device says it is lost; from then on the layer treats the port as not
-// open. The same errors from a device that has not hung up are passing and leave the port open.
+// open. A write error from a device that has not hung up drops the bytes still queued and says
+// so (writeFailed); read errors from such a device are passing and leave the port open.
 class QtSerialDevice : public SerialDevice
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     void discardPendingInput() override;
     void close() override;
     bool isOpen() const override;
+    bool waitForWritten(int msecs) override;
 
 private:
     void onError(QSerialPort::SerialPortError error);

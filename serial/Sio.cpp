@@ -15,6 +15,7 @@ struct Port
     qint32 openFailure = SioOk; // why the latest SioReset could not open it
     QByteArray received;
     qsizetype capacity = 1024;
+    qint64 pendingWrites = 0; // taken by SioPutc, not yet handed to the device
 
     bool isOpen() const { return device && device->isOpen(); }
 
@@ -97,7 +98,20 @@ qint32 SioReset(qint32 port, qint32 rxQueueSize, qint32 txQueueSize)
             return;
         found->second.lost = true;
         found->second.received.clear();
+        found->second.pendingWrites = 0;
         emit sioEvents()->portLost(port);
+    });
+    QObject::connect(device, &SerialDevice::written, device, [port](qint64 count) {
+        if (Port *open = openPort(port)) {
+            open->pendingWrites = qMax<qint64>(0, open->pendingWrites - count);
+            emit sioEvents()->bytesWritten(port, count);
+        }
+    });
+    QObject::connect(device, &SerialDevice::writeFailed, device, [port] {
+        if (Port *open = openPort(port)) {
+            open->pendingWrites = 0;
+            emit sioEvents()->writeFailed(port);
+        }
     });
     return SioOk;
 }
@@ -125,7 +139,37 @@ qint32 SioPutc(qint32 port, qint32 byte)
         return closedCode(port);
     if (byte < 0 || byte > 255)
         return SioByteOutOfRange;
-    return p->device->write(static_cast<quint8>(byte));
+    // Counted before the write: a device that writes at once says so inside it.
+    ++p->pendingWrites;
+    const qint32 result = p->device->write(static_cast<quint8>(byte));
+    if (result < 0) {
+        if (Port *still = openPort(port))
+            still->pendingWrites = qMax<qint64>(0, still->pendingWrites - 1);
+    }
+    return result;
+}
+
+qint64 SioTxPending(qint32 port)
+{
+    const Port *p = openPort(port);
+    return p ? p->pendingWrites : 0;
+}
+
+bool SioTxDrain(qint32 port, int msecs)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return false;
+    if (p->pendingWrites == 0)
+        return true;
+    if (!p->device->waitForWritten(msecs))
+        return false;
+    // The device has handed everything over; its count may follow from the event loop.
+    if (Port *still = openPort(port)) {
+        still->pendingWrites = 0;
+        return true;
+    }
+    return false;
 }
 
 qint32 SioGetc(qint32 port)

@@ -41,13 +41,23 @@ bool SioPortLost(qint32 port);
 // port is closed with SioDone.
 qint32 SioOpenFailure(qint32 port);
 
-// Tells whoever listens that a port's device went away.
+// Bytes taken by SioPutc are sent only once the port's device has them (see SerialDevice.h).
+// How many are still waiting for that, 0 for a port that is not open.
+qint64 SioTxPending(qint32 port);
+// Waits at most msecs for the port's pending bytes to be handed to its device (a failure or a
+// lost device ends the wait). True when none is left. Meant for the last byte of an exchange.
+bool SioTxDrain(qint32 port, int msecs);
+
+// Tells whoever listens that a port's device went away, that bytes reached it, or that bytes
+// could not be handed to it (they are dropped; the port stays open).
 class SioEvents : public QObject
 {
     Q_OBJECT
 
 signals:
     void portLost(qint32 port);
+    void bytesWritten(qint32 port, qint64 count);
+    void writeFailed(qint32 port);
 };
 SioEvents *sioEvents();
 

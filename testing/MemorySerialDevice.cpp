@@ -1,6 +1,9 @@
 #include "MemorySerialDevice.h"
 
+#include "serial/PortNames.h"
 #include "serial/Sio.h"
+
+#include <QTimer>
 
 #include <utility>
 
@@ -23,6 +26,16 @@ void MemoryLine::pull()
     }
 }
 
+void MemoryLine::completeWrites()
+{
+    const QByteArray bytes = std::exchange(queued, {});
+    if (bytes.isEmpty())
+        return;
+    sent.append(bytes);
+    if (open && device)
+        device->notifyWritten(bytes.size());
+}
+
 MemorySerialDevice::MemorySerialDevice(MemoryLine &line, QObject *parent)
     : SerialDevice(parent), m_line(line)
 {
@@ -42,7 +55,7 @@ qint32 MemorySerialDevice::open()
     if (m_line.open)
         return SioAccessDenied;
     m_line.open = true;
-    m_line.incoming.clear();
+    m_line.queued.clear();
     ++m_line.opens;
     return SioOk;
 }
@@ -64,8 +77,36 @@ qint32 MemorySerialDevice::write(quint8 byte)
 {
     if (!m_line.writable)
         return SioWriteFailed;
+    if (m_line.failsTakenWrites) {
+        m_line.queued.append(static_cast<char>(byte));
+        QTimer::singleShot(0, this, &MemorySerialDevice::reportFailedWrites);
+        return SioOk;
+    }
+    if (m_line.holdWrites) {
+        m_line.queued.append(static_cast<char>(byte));
+        return SioOk;
+    }
     m_line.sent.append(static_cast<char>(byte));
+    emit written(1);
     return SioOk;
+}
+
+void MemorySerialDevice::reportFailedWrites()
+{
+    if (m_line.queued.isEmpty() || !isOpen())
+        return;
+    m_line.queued.clear();
+    emit writeFailed();
+}
+
+bool MemorySerialDevice::waitForWritten(int msecs)
+{
+    Q_UNUSED(msecs);
+    if (!isOpen())
+        return false;
+    if (m_line.failsTakenWrites)
+        reportFailedWrites();
+    return m_line.queued.isEmpty() && isOpen() && !m_line.failsTakenWrites;
 }
 
 QByteArray MemorySerialDevice::takeReceived()
@@ -75,7 +116,7 @@ QByteArray MemorySerialDevice::takeReceived()
 
 void MemorySerialDevice::discardPendingInput()
 {
-    m_line.incoming.clear();
+    m_line.discardedUnread.append(std::exchange(m_line.incoming, {}));
 }
 
 void MemorySerialDevice::close()
@@ -103,4 +144,38 @@ MemoryPorts::~MemoryPorts()
 {
     SioCloseAll();
     resetSerialDeviceFactory();
+}
+
+MemoryDevices::MemoryDevices()
+{
+    SioCloseAll();
+    setSerialDeviceFactory([this](qint32 port) -> std::unique_ptr<SerialDevice> {
+        return std::make_unique<MemorySerialDevice>(m_lines[unitPortName(port)]);
+    });
+    setSystemSerialPortsSource([this] { return listed; });
+}
+
+MemoryDevices::~MemoryDevices()
+{
+    SioCloseAll();
+    resetSerialDeviceFactory();
+    resetSystemSerialPortsSource();
+}
+
+MemoryLine &MemoryDevices::plug(const QString &path, const QString &byIdName)
+{
+    SerialPortEntry entry;
+    entry.path = path;
+    entry.adapter = true;
+    entry.byIdName = byIdName;
+    listed.append(entry);
+    MemoryLine &plugged = m_lines[path];
+    plugged.present = true;
+    return plugged;
+}
+
+void MemoryDevices::unplug(const QString &path)
+{
+    listed.removeIf([&](const SerialPortEntry &entry) { return entry.path == path; });
+    m_lines[path].pull();
 }

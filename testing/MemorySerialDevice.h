@@ -1,12 +1,16 @@
 #pragma once
 
 #include "serial/SerialDevice.h"
+#include "serial/SystemPorts.h"
 
 #include <map>
 
 // An in-memory device for tests and fuzzers: bytes written collect in sent(), bytes handed to
 // receive() wait for the serial layer. A MemoryLine outlives the devices the layer makes and
 // throws away, so a test can script a port across opens and closes.
+//
+// Bytes put straight into `incoming` while the port is closed wait in the device, as bytes in a
+// driver's queue do, until the layer takes them or discards them (SioRxClear): opening does not.
 struct MemoryLine
 {
     bool present = true; // false: opening fails with SioNoDevice
@@ -16,6 +20,14 @@ struct MemoryLine
     QByteArray sent;      // every byte written, oldest first
     QByteArray incoming;  // received, not yet taken by the layer
     bool writable = true; // false: every write fails with SioWriteFailed
+    // true: every write is taken (SioOk) but never reaches the line, and the device reports the
+    // failure from the event loop or when waited for, as a port with a lasting write error does.
+    bool failsTakenWrites = false;
+    // true: written bytes wait in `queued` until completeWrites(), as in a driver that has not
+    // taken them yet. Otherwise a byte reaches the line within write().
+    bool holdWrites = false;
+    QByteArray queued;
+    QByteArray discardedUnread; // received bytes discarded by discardPendingInput(), oldest first
     // The line settings last configured (SioBaud, SioParms codes); -1 until set.
     qint32 baud = -1;
     qint32 parity = -1;
@@ -25,6 +37,7 @@ struct MemoryLine
 
     void receive(const QByteArray &bytes); // the unit sends these
     void pull();                           // the cable is pulled: the device goes away
+    void completeWrites();                 // the held bytes reach the line
 };
 
 class MemorySerialDevice : public SerialDevice
@@ -42,9 +55,12 @@ public:
     void discardPendingInput() override;
     void close() override;
     bool isOpen() const override;
+    bool waitForWritten(int msecs) override;
 
     void notifyReceived() { emit received(); }
     void notifyLost() { emit lost(); }
+    void notifyWritten(qint64 count) { emit written(count); }
+    void reportFailedWrites();
 
 private:
     MemoryLine &m_line;
@@ -64,4 +80,29 @@ public:
 
 private:
     std::map<qint32, MemoryLine> m_lines; // node-based: references stay valid
+};
+
+// Memory lines by device path, with the system's list of serial ports given by the test: the
+// layer finds COM n's device by the usual rule (PortNames.h) on that list and opens the line of
+// that path. Adapters can be plugged in and out and come back under another name. Installed as
+// the device factory and the system's list for the lifetime of the object; the environment's
+// OMBREL_COMn variables must not be set.
+class MemoryDevices
+{
+public:
+    MemoryDevices();
+    ~MemoryDevices();
+    MemoryDevices(const MemoryDevices &) = delete;
+    MemoryDevices &operator=(const MemoryDevices &) = delete;
+
+    MemoryLine &line(const QString &path) { return m_lines[path]; }
+    // The ports the system lists, in the order it lists them.
+    QList<SerialPortEntry> listed;
+    // Adds an adapter to the list (its line present), e.g. plug("/dev/ttyUSB0", "usb-A").
+    MemoryLine &plug(const QString &path, const QString &byIdName);
+    // Takes the port off the list and pulls its line.
+    void unplug(const QString &path);
+
+private:
+    std::map<QString, MemoryLine> m_lines;
 };

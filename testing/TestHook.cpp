@@ -12,7 +12,10 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "serial/SystemPorts.h"
 #include "widgets/LEDMeter.h"
+
+#include <QFile>
 
 namespace {
 
@@ -157,10 +160,32 @@ void serve(QLocalSocket *socket)
     }
 }
 
+// The ports the system lists, as the test wrote them in the file.
+QList<SerialPortEntry> listedInFile(const QString &path)
+{
+    QList<SerialPortEntry> ports;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return ports;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        SerialPortEntry entry;
+        entry.path = line.section(u'\t', 0, 0);
+        entry.byIdName = line.section(u'\t', 1, 1);
+        entry.adapter = true;
+        ports.append(entry);
+    }
+    return ports;
+}
+
 } // namespace
 
 void startTestHook()
 {
+    const QString portList = qEnvironmentVariable("OMBREL_TEST_PORT_LIST");
+    if (!portList.isEmpty())
+        setSystemSerialPortsSource([portList] { return listedInFile(portList); });
+
     const QString name = qEnvironmentVariable("OMBREL_TEST_HOOK");
     if (name.isEmpty())
         return;

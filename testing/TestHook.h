@@ -19,4 +19,9 @@
 //
 // Window is a top-level window's object name (Form1, Form3, frmSplash, Form2, frmBrowser).
 // Unknown names answer "error: ...".
+//
+// When the environment variable OMBREL_TEST_PORT_LIST names a file, the serial ports the system
+// lists are read from it instead, afresh at every look: one adapter a line, its device path, a
+// tab and its /dev/serial/by-id name (empty for none). A test plugs adapters in and out, under
+// names of its choice, by rewriting the file.
 void startTestHook();

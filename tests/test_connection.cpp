@@ -4,6 +4,7 @@
 
 #include "console/UnitConsole.h"
 #include "serial/Sio.h"
+#include "support/ButtonStates.h"
 #include "support/ConsoleRig.h"
 #include "testing/MemorySerialDevice.h"
 
@@ -82,7 +83,7 @@ void ConnectionTest::pollsAndReadsAlternate()
 {
     console->Command1_Click();
     QCOMPARE(console->Timer2.interval(), 200);
-    QCOMPARE(view->states, controlStatesFor(ConsoleMode::SettingUp));
+    QCOMPARE(view->states, Buttons::SettingUp);
 
     tick2();
     QCOMPARE(sent(), QByteArray("1"));
@@ -115,7 +116,7 @@ void ConnectionTest::connectedOnFirstPollActsOnThirdTick()
     QCOMPARE(view->status, QStringLiteral("Connected "));
     QCOMPARE(console->Timer2.interval(), 0);
     QCOMPARE(console->Timer1.interval(), 1000); // speed ticks start, displays stay hidden
-    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Connected));
+    QCOMPARE(view->states, Buttons::Connected);
     QVERIFY(!view->states.speedDisplays);
     QCOMPARE(sent(), QByteArray("1"));
 }
@@ -197,7 +198,7 @@ void ConnectionTest::resetSendsReleaseOnlyAfterOk()
     QCOMPARE(timersWhileOpen, (QList<int>{0, 0, 0, 0}));
     QCOMPARE(sent(), QByteArray("T9"));
     QCOMPARE(view->status, QStringLiteral("Reset sent to remote 0"));
-    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Idle));
+    QCOMPARE(view->states, Buttons::StartUp);
     QCOMPARE(view->speed, QStringLiteral("0 mph"));
     QCOMPARE(view->frequency, QStringLiteral("0 Hz"));
     QCOMPARE(view->meterCalls.last(), QStringLiteral("clear"));

@@ -6,6 +6,7 @@
 
 #include "console/UnitConsole.h"
 #include "serial/Sio.h"
+#include "support/ButtonStates.h"
 #include "support/ConsoleRig.h"
 #include "testing/MemorySerialDevice.h"
 
@@ -67,9 +68,12 @@ private slots:
     void portsChangeMidExchangeStopsEverything_data();
     void portsChangeMidExchangeStopsEverything();
     void portsChangeWhileIdleLeavesTheStatusAlone();
-    void failedWriteMidUploadSaysHowFarItGot();
-    void failedWriteMidDownloadOrSetUpStops_data();
-    void failedWriteMidDownloadOrSetUpStops();
+    void failedWriteMidExchangeStops_data();
+    void failedWriteMidExchangeStops();
+    void deviceThatSendsNothingIsNeverSaidToHaveSent_data();
+    void deviceThatSendsNothingIsNeverSaidToHaveSent();
+    void lastByteIsWaitedFor_data();
+    void lastByteIsWaitedFor();
     void resetThatCannotBeSentShowsNoMessage();
     void resetReleaseThatCannotBeSentIsNotReportedAsSent();
 
@@ -166,6 +170,12 @@ void HonestOutcomesTest::portsChangeMidExchangeStopsEverything_data()
                                  << "Speed display stopped: port 1 closed";
     QTest::newRow("connected, nothing running") << "connected"
                                                 << "Disconnected: port 1 closed";
+    // Nothing was ever connected: only the port closed.
+    QTest::newRow("set-up given up") << "given up"
+                                     << "Port 1 closed";
+    QTest::newRow("speed ticks after a set-up that gave up")
+        << "given up, speed"
+        << "Speed display stopped: port 1 closed";
 }
 
 void HonestOutcomesTest::portsChangeMidExchangeStopsEverything()
@@ -178,6 +188,14 @@ void HonestOutcomesTest::portsChangeMidExchangeStopsEverything()
         console.Command1_Click();
         console.Timer2_Timer(); // a poll
         console.Timer2_Timer(); // no reply yet
+    } else if (exchange.startsWith(u"given up")) {
+        if (exchange.endsWith(u"speed"))
+            console.Command5_Click();
+        console.Command1_Click();
+        for (int tick = 0; tick < 2 * UnitConsole::MaxConnectAttempts - 1; ++tick)
+            console.Timer2_Timer();
+        QCOMPARE(rig->view.status, QStringLiteral("Error connecting did you cycle power?"));
+        QCOMPARE(console.Timer2.interval(), 0);
     } else if (exchange == u"speed") {
         console.Command5_Click();
         console.Timer1_Timer();
@@ -202,7 +220,7 @@ void HonestOutcomesTest::portsChangeMidExchangeStopsEverything()
     QCOMPARE(rig->view.status, status);
     QCOMPARE(intervals(console), AllStopped);
     QCOMPARE(console.mode(), ConsoleMode::Idle);
-    QVERIFY(rig->view.states == controlStatesFor(ConsoleMode::Idle));
+    QVERIFY(rig->view.states == Buttons::StartUp);
     QCOMPARE(line().sent, sentBefore);
     QVERIFY(!line().open);
 }
@@ -215,50 +233,170 @@ void HonestOutcomesTest::portsChangeWhileIdleLeavesTheStatusAlone()
     QCOMPARE(rig->view.status, QString());
 }
 
-void HonestOutcomesTest::failedWriteMidUploadSaysHowFarItGot()
+void HonestOutcomesTest::failedWriteMidExchangeStops_data()
 {
-    rig->connect();
-    fillValidFields();
-    rig->console->Command4_Click();
-    rig->console->Timer4_Timer();
-    rig->console->Timer4_Timer();
-    line().writable = false; // the adapter stops taking bytes
-    rig->console->Timer4_Timer();
-
-    QCOMPARE(rig->view.status,
-             QStringLiteral("Upload incomplete, 2 of 6 sent: could not write to port 1"));
-    QCOMPARE(intervals(*rig->console), AllStopped);
-    QCOMPARE(rig->console->mode(), ConsoleMode::Idle);
-    QCOMPARE(line().sent, QByteArray("W\x78\x05", 3));
-}
-
-void HonestOutcomesTest::failedWriteMidDownloadOrSetUpStops_data()
-{
-    QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("exchange");
+    QTest::addColumn<bool>("taken"); // the device takes the byte and fails to send it later
     QTest::addColumn<QString>("status");
-    QTest::newRow("download acknowledgement")
-        << true << "Download incomplete, 1 of 6 received: could not write to port 1";
-    QTest::newRow("set-up poll") << false << "Set-up stopped: could not write to port 1";
+
+    for (const bool taken : {false, true}) {
+        const char *how = taken ? "taken, then failed" : "refused";
+        QTest::addRow("upload setting, %s", how)
+            << "upload" << taken << "Upload incomplete, 2 of 6 sent: could not write to port 1";
+        QTest::addRow("download acknowledgement, %s", how)
+            << "download" << taken
+            << "Download incomplete, 1 of 6 received: could not write to port 1";
+        QTest::addRow("set-up poll, %s", how)
+            << "set-up" << taken << "Set-up stopped: could not write to port 1";
+    }
 }
 
-void HonestOutcomesTest::failedWriteMidDownloadOrSetUpStops()
+// A byte the device refuses stops the exchange at once; one it takes and then fails to send
+// stops it at the exchange's next tick, before anything more is sent or taken.
+void HonestOutcomesTest::failedWriteMidExchangeStops()
 {
-    QFETCH(bool, download);
+    QFETCH(QString, exchange);
+    QFETCH(bool, taken);
     QFETCH(QString, status);
-    if (download) {
+    UnitConsole &console = *rig->console;
+    const auto writesFail = [&] {
+        if (taken)
+            line().failsTakenWrites = true;
+        else
+            line().writable = false;
+    };
+    // What the event loop does between two ticks: the device reports what became of its bytes.
+    const auto betweenTicks = [] { QCoreApplication::processEvents(); };
+
+    QByteArray reachedBefore;
+    if (exchange == u"upload") {
         rig->connect();
-        rig->console->Command3_Click();
+        fillValidFields();
+        console.Command4_Click();
+        console.Timer4_Timer();
+        console.Timer4_Timer();
+        reachedBefore = line().sent;
+        writesFail(); // the adapter stops sending
+        console.Timer4_Timer();
+        betweenTicks();
+        if (taken)
+            console.Timer4_Timer();
+        QCOMPARE(reachedBefore, QByteArray("W\x78\x05", 3));
+    } else if (exchange == u"download") {
+        rig->connect();
+        console.Command3_Click();
         line().receive("x");
-        line().writable = false;
-        rig->console->Timer3_Timer(); // takes the setting, cannot acknowledge it
+        writesFail();
+        reachedBefore = line().sent;
+        console.Timer3_Timer(); // takes the setting; its acknowledgement does not go
+        betweenTicks();
+        if (taken) {
+            line().receive("y");
+            console.Timer3_Timer();
+            QCOMPARE(SioGetc(0), qint32('y')); // the stopped download took no more
+        }
     } else {
-        rig->console->Command1_Click();
-        line().writable = false;
-        rig->console->Timer2_Timer();
+        console.Command1_Click();
+        writesFail();
+        reachedBefore = line().sent;
+        console.Timer2_Timer();
+        betweenTicks();
+        if (taken)
+            console.Timer2_Timer();
     }
     QCOMPARE(rig->view.status, status);
     QCOMPARE(intervals(*rig->console), AllStopped);
     QCOMPARE(rig->console->mode(), ConsoleMode::Idle);
+    QCOMPARE(line().sent, reachedBefore);
+}
+
+void HonestOutcomesTest::deviceThatSendsNothingIsNeverSaidToHaveSent_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("failing"); // failing: it says so; otherwise it keeps the bytes
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("Send Parameters, every write fails")
+        << "send" << true << "Upload incomplete, 0 of 6 sent: could not write to port 1";
+    QTest::newRow("Send Parameters, bytes never leave")
+        << "send" << false << "Upload incomplete, 0 of 6 sent: could not write to port 1";
+    QTest::newRow("Reset, every write fails")
+        << "reset" << true << "Reset not sent: could not write to port 1";
+    QTest::newRow("Reset, bytes never leave")
+        << "reset" << false << "Reset not sent: could not write to port 1";
+}
+
+// The port opens and takes every byte, but none reaches the line: no "Parameters sent", no
+// "Reset sent to remote".
+void HonestOutcomesTest::deviceThatSendsNothingIsNeverSaidToHaveSent()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, failing);
+    QFETCH(QString, status);
+    UnitConsole &console = *rig->console;
+    rig->connect();
+    if (failing)
+        line().failsTakenWrites = true;
+    else
+        line().holdWrites = true;
+
+    if (command == u"send") {
+        fillValidFields();
+        console.Command4_Click();
+        for (int tick = 0; tick < 10 && console.Timer4.interval() != 0; ++tick) {
+            QCoreApplication::processEvents();
+            console.Timer4_Timer();
+        }
+    } else {
+        rig->view.onMessage = [](const QString &) { QCoreApplication::processEvents(); };
+        console.Command6_Click();
+        QCOMPARE(rig->view.messages,
+                 QStringList{QStringLiteral("Tarrowin Remote unit will Reset")});
+    }
+    QCOMPARE(rig->view.status, status);
+    QCOMPARE(line().sent, QByteArray());
+    QCOMPARE(intervals(console), AllStopped);
+    QCOMPARE(console.mode(), ConsoleMode::Idle);
+    if (command == u"reset") // '9' never follows a 'T' that did not go
+        QVERIFY(!line().queued.contains('9'));
+}
+
+void HonestOutcomesTest::lastByteIsWaitedFor_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("Send Parameters") << false;
+    QTest::newRow("Reset") << true;
+}
+
+// A device that hands its bytes over later: the exchange says it sent them once they are over,
+// not before.
+void HonestOutcomesTest::lastByteIsWaitedFor()
+{
+    QFETCH(bool, reset);
+    UnitConsole &console = *rig->console;
+    rig->connect();
+    line().holdWrites = true;
+    QString statusBeforeHandOver;
+    if (reset) {
+        rig->view.onMessage = [this](const QString &) { line().completeWrites(); };
+        console.Command6_Click(); // '9' stays with the device
+        statusBeforeHandOver = rig->view.status;
+        QCOMPARE(line().sent, QByteArray("T"));
+        QCOMPARE(statusBeforeHandOver,
+                 QStringLiteral("Reset incomplete: could not write to port 1"));
+    } else {
+        fillValidFields();
+        console.Command4_Click();
+        for (int tick = 0; tick < 5; ++tick) {
+            line().completeWrites();
+            console.Timer4_Timer();
+        }
+        line().completeWrites();
+        console.Timer4_Timer(); // the last setting stays with the device
+        QCOMPARE(line().sent, QByteArray("W\x78\x05\x00\x46\x50", 6));
+        QCOMPARE(rig->view.status,
+                 QStringLiteral("Upload incomplete, 5 of 6 sent: could not write to port 1"));
+    }
 }
 
 void HonestOutcomesTest::resetThatCannotBeSentShowsNoMessage()

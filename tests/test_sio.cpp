@@ -1,5 +1,6 @@
 // The serial layer against real pseudo-terminals and against in-memory lines.
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "serial/Sio.h"
@@ -29,6 +30,7 @@ class SioTest : public QObject
 private slots:
     void cleanup();
     void bytesBothWaysOverPty();
+    void sentBytesAreCountedWhenTheDeviceHasThem();
     void rxClearDiscardsWaitingBytes();
     void doneClosesThePort();
     void secondOpenOfTheSameDeviceFails();
@@ -70,6 +72,27 @@ void SioTest::bytesBothWaysOverPty()
     QCOMPARE(SioGetc(2), 0);
     QCOMPARE(SioGetc(2), 0x80);
     QCOMPARE(SioGetc(2), SioNoData);
+}
+
+// A byte counts as sent once the device has it: pending until then, and waited for on request.
+void SioTest::sentBytesAreCountedWhenTheDeviceHasThem()
+{
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    qputenv("OMBREL_COM1", pty.slavePath().toLocal8Bit());
+    QCOMPARE(OpenUnitPort(0), 0);
+    QSignalSpy written(sioEvents(), &SioEvents::bytesWritten);
+
+    QCOMPARE(SioPutc(0, 'W'), 0);
+    QCOMPARE(SioTxPending(0), 1); // queued: the event loop hands it over
+    QTRY_COMPARE(SioTxPending(0), 0);
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.at(0).at(1).value<qint64>(), 1);
+
+    QCOMPARE(SioPutc(0, '9'), 0);
+    QVERIFY(SioTxDrain(0, 100)); // the last byte of an exchange, waited for
+    QCOMPARE(pty.receive(2), QByteArray("W9"));
+    QVERIFY(!SioTxDrain(1, 100)); // a port that is not open has nothing sent
 }
 
 void SioTest::rxClearDiscardsWaitingBytes()

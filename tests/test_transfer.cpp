@@ -5,6 +5,7 @@
 
 #include "console/UnitConsole.h"
 #include "serial/Sio.h"
+#include "support/ButtonStates.h"
 #include "support/ConsoleRig.h"
 #include "testing/MemorySerialDevice.h"
 
@@ -39,10 +40,9 @@ private slots:
     void speedTickShowsMphHertzAndLevel();
     void speedTickWithoutByteKeepsTheSpeed();
     void burstIsShownOnePerTickOldestFirst();
-    void clockShowsLocaleTimeThenDate_data();
-    void clockShowsLocaleTimeThenDate();
-    void longTimeFormatLosesOnlyTheZone_data();
-    void longTimeFormatLosesOnlyTheZone();
+    void zeroAfterASpeedShowsZero();
+    void clockLineAfterATick_data();
+    void clockLineAfterATick();
 
 private:
     void connect()
@@ -102,7 +102,7 @@ void TransferTest::downloadFillsFieldsInWireOrder()
     QCOMPARE(view->status, QStringLiteral("Parameters downloaded"));
     QCOMPARE(console->Timer3.interval(), 0);
     QCOMPARE(Form1Variables().TransferStep, 0);
-    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Connected));
+    QCOMPARE(view->states, Buttons::Connected);
 }
 
 void TransferTest::downloadFromSilentUnitReportsIncomplete()
@@ -119,7 +119,7 @@ void TransferTest::downloadFromSilentUnitReportsIncomplete()
         QCOMPARE(view->fields[position], QString());
     QVERIFY(view->flag); // left as it was
     QCOMPARE(view->status, QStringLiteral("Download incomplete, 0 of 6 received"));
-    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Connected));
+    QCOMPARE(view->states, Buttons::Connected);
 }
 
 void TransferTest::downloadFromUnitThatStopsAfterThreeSettings()
@@ -163,14 +163,14 @@ void TransferTest::uploadSendsSevenBytesInWireOrder()
     console->Command4_Click();
     QCOMPARE(line().sent, QByteArray("W"));
     QCOMPARE(console->Timer4.interval(), 125);
-    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Uploading));
+    QCOMPARE(view->states, Buttons::Uploading);
 
     for (int i = 0; i < ParameterCount; ++i)
         console->Timer4_Timer();
     QCOMPARE(line().sent, QByteArray("W\x0a\x14\x01\x28\x32\x3c", 7));
     QCOMPARE(view->status, QStringLiteral("Parameters sent"));
     QCOMPARE(console->Timer4.interval(), 0);
-    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Connected));
+    QCOMPARE(view->states, Buttons::Connected);
 
     view->flag = false;
     line().sent.clear();
@@ -226,7 +226,7 @@ void TransferTest::uploadRefusesBadFields()
     QCOMPARE(view->status, QStringLiteral("Error, enter 0 to 255"));
     QCOMPARE(view->selected, position);
     QCOMPARE(console->Timer4.interval(), 0);
-    QCOMPARE(view->states, controlStatesFor(ConsoleMode::Connected));
+    QCOMPARE(view->states, Buttons::Connected);
     QCOMPARE(console->Timer1.interval(), 1000); // nothing was transferred, speed ticks go on
 }
 
@@ -507,46 +507,65 @@ void TransferTest::burstIsShownOnePerTickOldestFirst()
     QCOMPARE(shown, (QStringList{"10 mph", "20 mph", "30 mph", "30 mph"}));
 }
 
-void TransferTest::clockShowsLocaleTimeThenDate_data()
+void TransferTest::zeroAfterASpeedShowsZero()
 {
-    QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<QString>("expected");
-    // The long time without the time-zone name, two blanks, the short date; the time comes
-    // first, since the box shows the start of the line.
-    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
-                           << QStringLiteral("9:05:07 AM  12/16/26");
-    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany)
-                           << QStringLiteral("09:05:07  16.12.26");
+    console->Command5_Click();
+    line().receive(QByteArray("\x3c\x00", 2)); // 60 mph, then standing still
+    console->Timer1_Timer();
+    QCOMPARE(view->speed, QStringLiteral("60 mph"));
+    view->meterCalls.clear();
+    console->Timer1_Timer();
+    QCOMPARE(view->speed, QStringLiteral("0 mph"));
+    QCOMPARE(view->frequency, QStringLiteral("0 Hz"));
+    QCOMPARE(view->meterCalls, (QStringList{QStringLiteral("clear"), QStringLiteral("level 0")}));
+    QCOMPARE(Form1Variables().LastSpeed, 0);
 }
 
-void TransferTest::clockShowsLocaleTimeThenDate()
-{
-    QFETCH(QLocale, locale);
-    QFETCH(QString, expected);
-    const QDateTime when(QDate(2026, 12, 16), QTime(9, 5, 7));
-    QCOMPARE(clockText(when, locale), expected);
-}
-
-void TransferTest::longTimeFormatLosesOnlyTheZone_data()
+void TransferTest::clockLineAfterATick_data()
 {
     QTest::addColumn<QString>("locale");
-    QTest::addColumn<QString>("format");
-    // The zone stands last in most locales, first in some; quoted text stays.
+    // The long time without the time-zone name, two blanks, the short date: the time comes first,
+    // since the box shows the start of the line. Written out where the locale's formats are the
+    // same in every Qt version; elsewhere (empty) Qt's own formats change between versions, and
+    // only what the line must hold is checked.
+    QTest::addColumn<QString>("expected");
+
     QTest::newRow("en_US") << "en_US"
-                           << "h:mm:ss AP";
+                           << "9:05:07 AM  12/16/26";
     QTest::newRow("de_DE") << "de_DE"
-                           << "HH:mm:ss";
-    QTest::newRow("fi_FI") << "fi_FI"
-                           << "H.mm.ss";
-    QTest::newRow("zh_CN") << "zh_CN"
-                           << "HH:mm:ss";
+                           << "09:05:07  16.12.26";
+    QTest::newRow("fi_FI") << "fi_FI" << QString();
+    QTest::newRow("zh_CN") << "zh_CN" << QString();
 }
 
-void TransferTest::longTimeFormatLosesOnlyTheZone()
+// The clock line after a speed tick at 09:05:07 on 16 December 2026, in the user's locale.
+void TransferTest::clockLineAfterATick()
 {
     QFETCH(QString, locale);
-    QFETCH(QString, format);
-    QCOMPARE(longTimeFormatWithoutZone(QLocale(locale)), format);
+    QFETCH(QString, expected);
+    const QLocale user(locale);
+    QLocale::setDefault(user);
+    const QDateTime when(QDate(2026, 12, 16), QTime(9, 5, 7), QTimeZone::utc());
+    console->currentTime = [when] { return when; };
+
+    console->Command5_Click();
+    console->Timer1_Timer();
+    const QString clock = view->clock;
+    if (!expected.isEmpty()) {
+        QCOMPARE(clock, expected);
+        return;
+    }
+    // Time, two blanks, the locale's short date; the time has its minutes and seconds and no
+    // time-zone name, which the locale's long time format would add.
+    const QString date = user.toString(when.date(), QLocale::ShortFormat);
+    QVERIFY2(clock.endsWith(QStringLiteral("  ") + date), qPrintable(clock));
+    const QString time = clock.chopped(date.size() + 2);
+    QVERIFY2(time.contains(QStringLiteral("05")) && time.contains(QStringLiteral("07")),
+             qPrintable(time));
+    QVERIFY2(user.toString(when, user.timeFormat(QLocale::LongFormat)).contains(u"UTC"),
+             "the long format names the zone");
+    QVERIFY2(!time.contains(u"UTC") && !time.contains(u"GMT"), qPrintable(time));
+    QCOMPARE(time, time.trimmed());
 }
 
 QTEST_GUILESS_MAIN(TransferTest)

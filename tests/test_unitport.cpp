@@ -10,6 +10,24 @@
 
 using Change = UnitPort::Change;
 
+namespace {
+
+// Adapters as the system lists them: device path and /dev/serial/by-id name (empty: none).
+using Adapters = QList<std::pair<QString, QString>>;
+
+void list(MemoryDevices &devices, const Adapters &adapters)
+{
+    devices.listed.clear();
+    for (const auto &[path, byIdName] : adapters)
+        devices.plug(path, byIdName);
+}
+
+const QString Usb0 = QStringLiteral("/dev/ttyUSB0");
+const QString Usb1 = QStringLiteral("/dev/ttyUSB1");
+const QString Usb2 = QStringLiteral("/dev/ttyUSB2");
+
+} // namespace
+
 class UnitPortTest : public QObject
 {
     Q_OBJECT
@@ -22,6 +40,9 @@ private slots:
     void numberThatCannotBeAPortOpensNothing();
     void openingDiscardsBytesThatCameBefore();
     void lostPortIsReopenedOnceItIsBack();
+    void lostDeviceIsReopenedOnlyOnItself_data();
+    void lostDeviceIsReopenedOnlyOnItself();
+    void portsOkAcceptsTheDeviceNowBehindTheNumber();
 
 private:
     static QList<Change> changes(const QSignalSpy &spy)
@@ -144,14 +165,99 @@ void UnitPortTest::lostPortIsReopenedOnceItIsBack()
     memory.line(0).pull();
     QVERIFY(port.isLost());
     QVERIFY(!port.isOpen());
-    QVERIFY(!port.reopenLost()); // still unplugged
+    QVERIFY(!port.reopenLost().opened); // still unplugged
     QVERIFY(port.isLost());
 
     memory.line(0).present = true;
-    QVERIFY(port.reopenLost());
+    QVERIFY(port.reopenLost().opened);
     QVERIFY(port.isOpen());
     QVERIFY(!port.isLost());
     QCOMPARE(changes(spy), (QList<Change>{Change::Lost, Change::Reopened}));
+}
+
+void UnitPortTest::lostDeviceIsReopenedOnlyOnItself_data()
+{
+    QTest::addColumn<Adapters>("before");  // listed when COM1 opened, on the first one
+    QTest::addColumn<Adapters>("after");   // listed when it is opened again
+    QTest::addColumn<QString>("reopened"); // the device opened again; empty: none
+    QTest::addColumn<QString>("text");
+
+    const QString lost = QStringLiteral("Port 1 lost, check the cable");
+    const QString another =
+        QStringLiteral("Port 1 is now another device: choose it in Options, Com Ports");
+    QTest::newRow("two adapters, the first unplugged")
+        << Adapters{{Usb0, "usb-A"}, {Usb1, "usb-B"}} << Adapters{{Usb1, "usb-B"}} << QString()
+        << another;
+    QTest::newRow("the first back under another name")
+        << Adapters{{Usb0, "usb-A"}, {Usb1, "usb-B"}} << Adapters{{Usb1, "usb-B"}, {Usb2, "usb-A"}}
+        << Usb2 << QString();
+    QTest::newRow("the first back under its own name")
+        << Adapters{{Usb0, "usb-A"}, {Usb1, "usb-B"}} << Adapters{{Usb0, "usb-A"}, {Usb1, "usb-B"}}
+        << Usb0 << QString();
+    QTest::newRow("one adapter, still unplugged")
+        << Adapters{{Usb0, "usb-A"}} << Adapters{} << QString() << lost;
+    QTest::newRow("another adapter under its name")
+        << Adapters{{Usb0, "usb-A"}} << Adapters{{Usb0, "usb-C"}} << QString() << another;
+    QTest::newRow("no by-id name, back under its name")
+        << Adapters{{Usb0, ""}} << Adapters{{Usb0, ""}} << Usb0 << QString();
+    QTest::newRow("no by-id name, another in its number")
+        << Adapters{{Usb0, ""}} << Adapters{{Usb1, ""}} << QString() << another;
+}
+
+void UnitPortTest::lostDeviceIsReopenedOnlyOnItself()
+{
+    QFETCH(Adapters, before);
+    QFETCH(Adapters, after);
+    QFETCH(QString, reopened);
+    QFETCH(QString, text);
+
+    MemoryDevices devices;
+    list(devices, before);
+    UnitPort port;
+    QVERIFY(port.openFirstPort().opened);
+    QVERIFY(devices.line(Usb0).open);
+    devices.line(Usb0).pull();
+    QVERIFY(port.isLost());
+    list(devices, after);
+    QMap<QString, int> opensBefore;
+    for (const QString &path : {Usb0, Usb1, Usb2})
+        opensBefore[path] = devices.line(path).opens;
+
+    const UnitPort::Outcome outcome = port.reopenLost();
+
+    QCOMPARE(outcome.opened, !reopened.isEmpty());
+    QCOMPARE(outcome.text, reopened.isEmpty() ? text : QStringLiteral("Port Open 1"));
+    QCOMPARE(outcome.advice, QString());
+    for (const QString &path : {Usb0, Usb1, Usb2})
+        QCOMPARE(devices.line(path).opens, opensBefore[path] + (path == reopened ? 1 : 0));
+    QCOMPARE(port.isOpen(), !reopened.isEmpty());
+    QCOMPARE(port.isLost(), reopened.isEmpty()); // asked again at the next command
+}
+
+void UnitPortTest::portsOkAcceptsTheDeviceNowBehindTheNumber()
+{
+    MemoryDevices devices;
+    list(devices, {{Usb0, "usb-A"}, {Usb1, "usb-B"}});
+    UnitPort port;
+    QVERIFY(port.openFirstPort().opened);
+    devices.unplug(Usb0);
+    QVERIFY(!port.reopenLost().opened);
+
+    const UnitPort::Outcome outcome = port.open(); // the Ports window's OK
+    QVERIFY(outcome.opened);
+    QVERIFY(devices.line(Usb1).open);
+    QCOMPARE(port.openedDevice().stableName, QStringLiteral("/dev/serial/by-id/usb-B"));
+    QVERIFY(port.putc('1') >= 0);
+    QCOMPARE(devices.line(Usb1).sent, QByteArray("1"));
+
+    // From now on it is that device that a reopen looks for.
+    devices.unplug(Usb1);
+    list(devices, {{Usb0, "usb-A"}});
+    QCOMPARE(port.reopenLost().text,
+             QStringLiteral("Port 1 is now another device: choose it in Options, Com Ports"));
+    list(devices, {{Usb2, "usb-B"}}); // A unplugged again, B back under another name
+    QVERIFY(port.reopenLost().opened);
+    QVERIFY(devices.line(Usb2).open);
 }
 
 QTEST_GUILESS_MAIN(UnitPortTest)

@@ -8,6 +8,14 @@
 UnitPort::UnitPort(QObject *parent) : QObject(parent)
 {
     connect(sioEvents(), &SioEvents::portLost, this, &UnitPort::portLost);
+    connect(sioEvents(), &SioEvents::bytesWritten, this, [this](qint32 index, qint64 count) {
+        if (index == m_index)
+            m_written = qMin(m_written + count, m_taken);
+    });
+    connect(sioEvents(), &SioEvents::writeFailed, this, [this](qint32 index) {
+        if (index == m_index)
+            ++m_writeFailures;
+    });
 }
 
 UnitPort::~UnitPort() = default;
@@ -47,15 +55,16 @@ UnitPort::Outcome UnitPort::open()
                 QString()};
     }
     const bool wasLost = isLost();
+    const ComDevice device = unitPortDevice(m_index);
     const qint32 opened = OpenUnitPort(m_index);
-    const QString number = DecimalText(m_index + 1);
+    const QString number = numberText();
     if (opened < 0) {
-        const QString device = unitPortName(m_index);
         const qint32 failure = SioOpenFailure(m_index);
         return {false, QStringLiteral("Could not open Port ") + number,
-                openFailureText(failure, device),
-                m_permissionNotice.take(failure, m_number, device)};
+                openFailureText(failure, device.path),
+                m_permissionNotice.take(failure, m_number, device.path)};
     }
+    m_device = device;
     (void)SioRxClear(m_index); // an open port always clears
     emit changed(wasLost ? Change::Reopened : Change::Opened, m_number);
     return {true, QStringLiteral("Port Open ") + number, QString(), QString()};
@@ -89,16 +98,48 @@ void UnitPort::chooseNothing(const QString &numberText)
     m_unusableNumber = numberText;
 }
 
-bool UnitPort::reopenLost()
+QString UnitPort::numberText() const
+{
+    return DecimalText(m_index + 1);
+}
+
+UnitPort::Outcome UnitPort::reopenLost()
 {
     if (!isLost())
-        return true;
-    return open().opened;
+        return {true, QString(), QString(), QString()};
+    const QString lostText =
+        QStringLiteral("Port ") + numberText() + QStringLiteral(" lost, check the cable");
+    const ComDevice now = unitPortDevice(m_index);
+    if (!now.isSameDevice(m_device)) {
+        if (now.present)
+            return {false,
+                    QStringLiteral("Port ") + numberText() +
+                        QStringLiteral(" is now another device: choose it in Options, Com Ports"),
+                    QStringLiteral("COM%1 now leads to %2, not to %3, which went away")
+                        .arg(numberText(), now.path, m_device.stableName),
+                    QString()};
+        return {false, lostText, openFailureText(SioNoDevice, m_device.path), QString()};
+    }
+    Outcome outcome = open();
+    if (!outcome.opened && SioOpenFailure(m_index) == SioNoDevice)
+        outcome.text = lostText;
+    return outcome;
 }
 
 qint32 UnitPort::putc(quint8 byte)
 {
-    return SioPutc(m_index, byte);
+    ++m_taken; // first: a device that writes at once says so inside the call
+    const qint32 result = SioPutc(m_index, byte);
+    if (result < 0)
+        --m_taken;
+    return result;
+}
+
+bool UnitPort::finishWriting(int msecs)
+{
+    const int failuresBefore = m_writeFailures;
+    const bool drained = SioTxDrain(m_index, msecs);
+    return drained && m_writeFailures == failuresBefore;
 }
 
 qint32 UnitPort::getc()

@@ -4,12 +4,18 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "serial/PortNames.h"
 #include "serial/PortPermission.h"
 
 // The one owner of the unit's serial port. It knows which COM number the user chose, opens the
 // port the unit's way (9600 baud, 8 data bits, no parity, one stop bit), closes it, and tells
 // whoever listens every time that changes. The windows and the console ask it; nothing else
 // opens or closes the unit's port.
+//
+// It remembers the device it opened (its stable name, see PortNames.h): a port whose device went
+// away is opened again only on that device. Should the COM number lead to another device by
+// then (two adapters, the first one unplugged), nothing is opened until the user chooses it with
+// the Ports window's OK, which opens whatever the number leads to.
 class UnitPort : public QObject
 {
     Q_OBJECT
@@ -60,13 +66,28 @@ public:
     // is closed, the last valid number is kept, and open() opens nothing and says so with the
     // number as the text gave it.
     void chooseNothing(const QString &numberText);
-    // Opens again a port whose device went away. False while it is still away.
-    bool reopenLost();
+    // Opens again a port whose device went away, on that device only. Opened when the port was
+    // not lost. Otherwise its text says what is true for the status line: the device is still
+    // away ("Port n lost, check the cable"), the number leads to another device now, or the
+    // device is back but would not open (with the advice, the first time it is about permission).
+    Outcome reopenLost();
+    // The device the port was last opened on; empty before the first open.
+    const ComDevice &openedDevice() const { return m_device; }
 
     // The serial calls on the unit's port.
     [[nodiscard]] qint32 putc(quint8 byte);
     [[nodiscard]] qint32 getc();
     qint32 rxClear();
+
+    // Bytes sent: taken by putc, and handed to the device (counted from the device's word, so a
+    // byte counts as sent only once it has left the program). Both only grow during a run.
+    qint64 bytesTaken() const { return m_taken; }
+    qint64 bytesWritten() const { return m_written; }
+    // How many times bytes could not be handed to the device; only grows.
+    int writeFailures() const { return m_writeFailures; }
+    // Waits at most msecs for every byte taken to be handed to the device; true when it was.
+    // For the last byte of an exchange, so that "sent" is said only of what was sent.
+    [[nodiscard]] bool finishWriting(int msecs);
 
 signals:
     // portNumber is the COM number the change concerns (for Closed, the port that closed).
@@ -75,9 +96,14 @@ signals:
 private:
     void portLost(qint32 index);
     void closeQuietly();
+    QString numberText() const;
 
     qint16 m_index = 0;
     qint16 m_number = 0;
     QString m_unusableNumber; // set while the chosen text cannot be a port number
     PermissionNotice m_permissionNotice;
+    ComDevice m_device; // what the port was last opened on
+    qint64 m_taken = 0;
+    qint64 m_written = 0;
+    int m_writeFailures = 0;
 };

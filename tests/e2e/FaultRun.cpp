@@ -70,9 +70,8 @@ bool FaultRun::pressPortsOk()
            program.waitForAnswer(QStringLiteral("click Form3.Command1"), QStringLiteral("ok"));
 }
 
-QByteArray FaultRun::controlsMiss(ConsoleMode mode)
+QByteArray FaultRun::controlsMiss(const ControlStates &expected)
 {
-    const ControlStates expected = controlStatesFor(mode);
     const std::pair<const char *, bool> controls[] = {
         {"enabled Form1.Command1", expected.setUpRemote},
         {"enabled Form1.Command5", expected.getSpeed},

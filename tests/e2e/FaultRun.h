@@ -51,9 +51,8 @@ public:
     bool connect(int timeoutMs = 15000);
     // Opens the Ports window from the menu and presses OK.
     bool pressPortsOk();
-    // Empty when the main window's buttons and speed displays are as in this state, else what
-    // differs.
-    QByteArray controlsMiss(ConsoleMode mode);
+    // Empty when the main window's buttons and speed displays are these, else what differs.
+    QByteArray controlsMiss(const ControlStates &expected);
     // CPU seconds the program uses over this many milliseconds of the test waiting.
     double cpuSecondsOver(int ms);
 

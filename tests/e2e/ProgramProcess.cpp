@@ -51,6 +51,8 @@ bool ProgramProcess::start(const QString &com1Path, int timeoutMs)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("OMBREL_COM1"), com1Path);
     environment.insert(QStringLiteral("OMBREL_TEST_HOOK"), m_hookName);
+    for (auto variable = m_variables.cbegin(); variable != m_variables.cend(); ++variable)
+        environment.insert(variable.key(), variable.value());
     m_process.setProcessEnvironment(environment);
     m_process.start();
     if (!m_process.waitForStarted(timeoutMs))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocalSocket>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 
@@ -19,7 +20,10 @@ public:
     // Runs the program under this user and group instead of the test's own (the test must be
     // root to do so); set before start().
     void runAs(uid_t user, gid_t group);
-    // Starts the program and connects to its hook; the splash is still up.
+    // Sets a variable in the program's environment; before start().
+    void setVariable(const QString &name, const QString &value) { m_variables[name] = value; }
+    // Starts the program and connects to its hook; the splash is still up. An empty com1Path
+    // leaves COM1 to the system's list.
     bool start(const QString &com1Path, int timeoutMs = 15000);
     // Closes every window and waits for the program to end; true when it ended by itself.
     bool quit(int timeoutMs = 5000);
@@ -58,4 +62,5 @@ private:
     QProcess m_process;
     QLocalSocket m_hook;
     QString m_hookName;
+    QMap<QString, QString> m_variables;
 };

@@ -7,6 +7,7 @@
 
 #include "FaultRun.h"
 #include "ProcessMemory.h"
+#include "support/ButtonStates.h"
 #include "WireBytes.h"
 
 #include <csignal>
@@ -109,7 +110,7 @@ bool waitForTwoSpeedTicks(ProgramProcess &program, int timeoutMs)
 
 Q_DECLARE_METATYPE(Exchange)
 Q_DECLARE_METATYPE(Reopen)
-Q_DECLARE_METATYPE(ConsoleMode)
+Q_DECLARE_METATYPE(ControlStates)
 
 class TestEndToEndLineFaults : public QObject
 {
@@ -127,14 +128,14 @@ void TestEndToEndLineFaults::faultDuringExchange_data()
     QTest::addColumn<Exchange>("exchange");
     QTest::addColumn<bool>("pullCable"); // the test ends the unit while the exchange runs
     QTest::addColumn<QString>("status");
-    QTest::addColumn<ConsoleMode>("mode");
+    QTest::addColumn<ControlStates>("buttons");
     QTest::addColumn<int>("polls"); // polls sent before the exchange's other bytes; -1: 1 or more
     QTest::addColumn<QByteArray>("sentAfterPolls");
     QTest::addColumn<Reopen>("reopen");
 
     // --hang-up-after N: the unit closes the line on the Nth byte it receives. The speed ticks
     // send nothing, so there the test kills the unit instead, as an adapter yanked out.
-    const ConsoleMode lost = ConsoleMode::Idle;
+    const ControlStates lost = Buttons::StartUp;
     QTest::newRow("line closes during set-up")
         << QStringList{"--hang-up-after", "1"} << Exchange::SetUp << false << LostStatus << lost
         << 1 << QByteArray() << Reopen::SetUpRemote;
@@ -152,17 +153,17 @@ void TestEndToEndLineFaults::faultDuringExchange_data()
     // checksums, so noise can land in the fields; it must not change what the PC sends.
     const QStringList noise = {"--noise-every", "100", "--speed", "off"};
     QTest::newRow("noise during set-up")
-        << noise << Exchange::SetUp << false << QStringLiteral("Connected ")
-        << ConsoleMode::Connected << -1 << QByteArray() << Reopen::PortsWindowOk;
+        << noise << Exchange::SetUp << false << QStringLiteral("Connected ") << Buttons::Connected
+        << -1 << QByteArray() << Reopen::PortsWindowOk;
     QTest::newRow("noise during download")
         << noise << Exchange::Download << false << QStringLiteral("Parameters downloaded")
-        << ConsoleMode::Connected << -1 << QByteArray("R11111") << Reopen::SetUpRemote;
+        << Buttons::Connected << -1 << QByteArray("R11111") << Reopen::SetUpRemote;
     QTest::newRow("noise during upload")
         << noise << Exchange::Upload << false << QStringLiteral("Parameters sent")
-        << ConsoleMode::Connected << -1 << QByteArray("W") + UploadBytes << Reopen::PortsWindowOk;
+        << Buttons::Connected << -1 << QByteArray("W") + UploadBytes << Reopen::PortsWindowOk;
     QTest::newRow("noise during speed ticks")
         << QStringList{"--noise-every", "100", "--speed", "60"} << Exchange::SpeedTicks << false
-        << QStringLiteral("Receiving speed data 0") << ConsoleMode::Idle << 0 << QByteArray()
+        << QStringLiteral("Receiving speed data 0") << Buttons::StartUp << 0 << QByteArray()
         << Reopen::SetUpRemote;
 }
 
@@ -172,7 +173,7 @@ void TestEndToEndLineFaults::faultDuringExchange()
     QFETCH(Exchange, exchange);
     QFETCH(bool, pullCable);
     QFETCH(QString, status);
-    QFETCH(ConsoleMode, mode);
+    QFETCH(ControlStates, buttons);
     QFETCH(int, polls);
     QFETCH(QByteArray, sentAfterPolls);
     QFETCH(Reopen, reopen);
@@ -196,7 +197,7 @@ void TestEndToEndLineFaults::faultDuringExchange()
 
     // The status line says what happened, the buttons match it, and the program is idle.
     QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"), status, 15000));
-    QVERIFY2(run.controlsMiss(mode).isEmpty(), run.controlsMiss(mode));
+    QVERIFY2(run.controlsMiss(buttons).isEmpty(), run.controlsMiss(buttons));
     const double cpu = run.cpuSecondsOver(400);
     QVERIFY2(cpu < 0.1, qPrintable(QStringLiteral("%1 s of CPU in 0.4 s").arg(cpu)));
     QVERIFY(run.programRunning());
@@ -218,8 +219,7 @@ void TestEndToEndLineFaults::faultDuringExchange()
         QVERIFY(run.program.click(QStringLiteral("Form1.Command1")));
         QTest::qWait(3 * SetUpTickMs); // a set-up would have polled and said so by now
         QCOMPARE(run.program.text(QStringLiteral("Form1.Status")), LostStatus);
-        QVERIFY2(run.controlsMiss(ConsoleMode::Idle).isEmpty(),
-                 run.controlsMiss(ConsoleMode::Idle));
+        QVERIFY2(run.controlsMiss(Buttons::StartUp).isEmpty(), run.controlsMiss(Buttons::StartUp));
     }
 
     // A healthy unit comes back on the same COM1.

@@ -1,7 +1,10 @@
 // A new number in the Ports window while the program talks to the simulated unit: the port
 // closes, every exchange stops, nothing more reaches the unit, and the status line says how far
-// a transfer got. A number that cannot be a port opens nothing.
+// a transfer got. A number that cannot be a port opens nothing. An adapter that went away is
+// opened again only when it is back, not another adapter that took its number meanwhile.
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "EndToEnd.h"
@@ -26,6 +29,17 @@ bool openPortsWindow(ProgramProcess &program)
            program.waitForAnswer(QStringLiteral("visible Form3"), QStringLiteral("1"));
 }
 
+// The ports the program's system lists, as its test hook reads them: device and by-id name.
+bool listAdapters(const QString &file, const QList<std::pair<QString, QString>> &adapters)
+{
+    QFile list(file);
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (const auto &[device, byIdName] : adapters)
+        list.write((device + u'\t' + byIdName + u'\n').toUtf8());
+    return true;
+}
+
 } // namespace
 
 class TestEndToEndPortChange : public QObject
@@ -37,6 +51,7 @@ private slots:
     void portsChangeMidUploadSaysHowFarItGot();
     void okWithNumberThatCannotBeAPortOpensNothing_data();
     void okWithNumberThatCannotBeAPortOpensNothing();
+    void lostAdapterIsReopenedOnlyOnItsOwnDevice();
 };
 
 void TestEndToEndPortChange::sendAfterPortsChangeSendsNothing()
@@ -56,8 +71,10 @@ void TestEndToEndPortChange::sendAfterPortsChangeSendsNothing()
     QVERIFY(!run.program.isEnabled(QStringLiteral("Form1.Command4")));
     QVERIFY(run.program.isEnabled(QStringLiteral("Form1.Command1")));
 
-    run.program.click(QStringLiteral("Form1.Command4")); // disabled: no upload starts
-    QTest::qWait(1200);                                  // an upload would have ended by now
+    QVERIFY(!run.program.isEnabled(QStringLiteral("Form1.Command3")));
+
+    // Nothing the console ran before goes on: no poll, acknowledgement or setting follows.
+    QTest::qWait(1200);
     QCOMPARE(run.program.text(QStringLiteral("Form1.Status")),
              QStringLiteral("Disconnected: port 1 closed"));
     QCOMPARE(sentAfter(run.unit.loggedBytes(), changed), QList<quint8>());
@@ -140,6 +157,54 @@ void TestEndToEndPortChange::okWithNumberThatCannotBeAPortOpensNothing()
     QVERIFY(program.setText(QStringLiteral("Form3.Text1"), QStringLiteral("2")));
     QVERIFY(program.click(QStringLiteral("Form3.Command1")));
     QVERIFY(program.waitForText(QStringLiteral("Form3.Text2"), QStringLiteral("Port Open 2")));
+    QVERIFY(program.quit());
+}
+
+// Two adapters, the unit on the first (COM1). The first is unplugged while connected, so the
+// second becomes COM1: Set Up Remote opens nothing and says so. The first comes back under
+// another device name: Set Up Remote opens it again and connects.
+void TestEndToEndPortChange::lostAdapterIsReopenedOnlyOnItsOwnDevice()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString list = folder.filePath(QStringLiteral("ports"));
+    UnitProcess first;
+    UnitProcess second;
+    QVERIFY(first.start());
+    QVERIFY(second.start());
+    QVERIFY(listAdapters(list, {{first.linkPath(), "usb-A"}, {second.linkPath(), "usb-B"}}));
+
+    ProgramProcess program;
+    program.setVariable(QStringLiteral("OMBREL_TEST_PORT_LIST"), list);
+    QVERIFY(program.start(QString()));
+    QVERIFY(program.showMainWindow());
+    QCOMPARE(program.text(QStringLiteral("Form1.Status")), QStringLiteral("Port Open 1"));
+    QVERIFY(program.click(QStringLiteral("Form1.Command1")));
+    QVERIFY(
+        program.waitForText(QStringLiteral("Form1.Status"), QStringLiteral("Connected "), 15000));
+
+    QVERIFY(listAdapters(list, {{second.linkPath(), "usb-B"}}));
+    QCOMPARE(first.stop(), 0);
+    QVERIFY(program.waitForText(QStringLiteral("Form1.Status"),
+                                QStringLiteral("Port 1 lost, check the cable")));
+    QVERIFY(program.click(QStringLiteral("Form1.Command1")));
+    QVERIFY(program.waitForText(
+        QStringLiteral("Form1.Status"),
+        QStringLiteral("Port 1 is now another device: choose it in Options, Com Ports")));
+    QTest::qWait(600); // a set-up would have polled by now
+    QCOMPARE(valuesOf(second.loggedBytes(), true), QList<quint8>());
+    QVERIFY(program.isEnabled(QStringLiteral("Form1.Command1")));
+
+    UnitProcess back;
+    QVERIFY(back.start());
+    QVERIFY(listAdapters(list, {{second.linkPath(), "usb-B"}, {back.linkPath(), "usb-A"}}));
+    QVERIFY(program.click(QStringLiteral("Form1.Command1")));
+    QVERIFY(
+        program.waitForText(QStringLiteral("Form1.Status"), QStringLiteral("Connected "), 15000));
+    const QList<quint8> polls = valuesOf(back.loggedBytes(), true);
+    QVERIFY(!polls.isEmpty());
+    QCOMPARE(polls, QList<quint8>(polls.size(), WireBytes::Poll));
+    QCOMPARE(valuesOf(second.loggedBytes(), true), QList<quint8>());
     QVERIFY(program.quit());
 }
 

@@ -15,6 +15,7 @@
 #include "FaultRun.h"
 #include "ProcessMemory.h"
 #include "serial/Sio.h"
+#include "support/ButtonStates.h"
 #include "WireBytes.h"
 
 #include <pwd.h>
@@ -146,7 +147,7 @@ void TestEndToEndPortFaults::com1CannotBeOpened()
     QVERIFY(run.program.click(QStringLiteral("Form1.Command1")));
     QVERIFY(run.program.waitForText(QStringLiteral("Form1.Status"),
                                     QStringLiteral("Port 1 is not open: see Options, Com Ports")));
-    QVERIFY2(run.controlsMiss(ConsoleMode::Idle).isEmpty(), run.controlsMiss(ConsoleMode::Idle));
+    QVERIFY2(run.controlsMiss(Buttons::StartUp).isEmpty(), run.controlsMiss(Buttons::StartUp));
     const double cpu = run.cpuSecondsOver(800);
     QVERIFY2(cpu < 0.1, qPrintable(QStringLiteral("%1 s of CPU in 0.8 s").arg(cpu)));
     QVERIFY(run.programRunning());

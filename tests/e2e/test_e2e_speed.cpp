@@ -104,14 +104,24 @@ void TestEndToEndSpeed::burstsShownOneASecondOldestFirst()
     QVERIFY(run.start({"--answer-poll", "never", "--speed", "10,20,30", "--speed-burst", "3"}));
     QVERIFY(run.program.click(QStringLiteral("Form1.Command5")));
     QStringList seen;
-    QDeadlineTimer deadline(8000);
-    while (seen.size() < 4 && !deadline.hasExpired()) {
+    QList<double> seenAtMs; // when each speed was first seen, asked every 20 ms
+    QDeadlineTimer deadline(10000);
+    while (seen.size() < 6 && !deadline.hasExpired()) {
+        const double asked = monotonicNowMs();
         const QString speed = run.program.text(QStringLiteral("Form1.Speeds"));
-        if (speed != u"0 mph" && (seen.isEmpty() || seen.constLast() != speed))
+        if (speed != u"0 mph" && (seen.isEmpty() || seen.constLast() != speed)) {
             seen << speed;
+            seenAtMs << asked;
+        }
         QTest::qWait(20);
     }
-    QCOMPARE(seen, QStringList({"10 mph", "20 mph", "30 mph", "10 mph"}));
+    QCOMPARE(seen, QStringList({"10 mph", "20 mph", "30 mph", "10 mph", "20 mph", "30 mph"}));
+    // One a second: every change comes a tick after the one before. Seen from outside, each
+    // change is up to one question (20 ms and the answer's way back) late.
+    const QList<double> gaps = spacings(seenAtMs);
+    for (const double gap : gaps)
+        QVERIFY2(gap > 1000 - 60 && gap < 1000 + LatenessMs, qPrintable(describeTimes(gaps)));
+    QVERIFY2(qAbs(median(gaps) - 1000) < 40, qPrintable(describeTimes(gaps)));
     QVERIFY(run.program.quit());
 }
 
