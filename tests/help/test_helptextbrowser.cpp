@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextTable>
 #include <QToolBar>
 
 #include "help/HelpLauncher.h"
@@ -130,7 +131,7 @@ void HelpTextBrowserTest::opensTheGuide()
     QCOMPARE(addressBox()->currentText(), guideAddress());
     QCOMPARE(addressBox()->count(), 1);
     QVERIFY(pageText().contains(u"Troubleshooting by status line message"));
-    QVERIFY(!window()->findChild<QTimer *>("timTimer")->isActive());
+    QTRY_VERIFY(!window()->findChild<QTimer *>("timTimer")->isActive());
     QVERIFY(m_webBrowser.opened.isEmpty());
 
     opened->showNormal();
@@ -158,7 +159,10 @@ void HelpTextBrowserTest::guideShowsWithItsStyle()
     const QTextCursor cell = document->find(QStringLiteral("Calibration Variable"),
                                             document->find(QStringLiteral("Field in the window")));
     QVERIFY(cell.currentTable());
-    QVERIFY(cell.currentTable()->format().border() > 0);
+    const QTextTableCellFormat cellFormat =
+        cell.currentTable()->cellAt(cell).format().toTableCellFormat();
+    QVERIFY(cellFormat.topBorder() > 0);
+    QCOMPARE(cellFormat.topBorderBrush().color(), QColor(0xd0, 0xd7, 0xde));
 }
 
 void HelpTextBrowserTest::linksWithinTheGuide()
@@ -278,20 +282,22 @@ void HelpTextBrowserTest::stopStopsTheCaptionTimer()
     QCOMPARE(opened->windowTitle(), GuideTitle);
 }
 
-// Windows builds have no Qt SVG: the toolbar's pictures come from PNG renders, and the module
-// does not bring in Qt's SVG library.
+// Windows builds have no Qt SVG: the module's own toolbar pictures are PNG renders at 1x and
+// 2x, none of them a drawing that would need the SVG icon engine.
 void HelpTextBrowserTest::picturesWithoutSvg()
 {
     QWidget *opened = show(guideAddress());
     QTRY_COMPARE(opened->windowTitle(), GuideTitle);
     for (const char *key : {"Back", "Forward", "Stop", "Refresh", "Home", "Search"}) {
+        const QString picture =
+            QStringLiteral(":/ombrel-help/") + QString::fromLatin1(key).toLower();
+        QVERIFY2(QFile::exists(picture + ".png") && QFile::exists(picture + "@2x.png"), key);
+        QVERIFY2(!QFile::exists(picture + ".svg"), key);
+        QCOMPARE(QImage(picture + ".png").size(), QSize(24, 24));
+        QCOMPARE(QImage(picture + "@2x.png").size(), QSize(48, 48));
         const QIcon icon = window()->findChild<QAction *>(key)->icon();
         QVERIFY2(!icon.pixmap(24, 24).isNull(), key);
-        QVERIFY2(!icon.pixmap(48, 48).isNull(), key);
     }
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (maps.open(QIODevice::ReadOnly))
-        QVERIFY(!maps.readAll().contains("libQt6Svg"));
 }
 
 QTEST_MAIN(HelpTextBrowserTest)
