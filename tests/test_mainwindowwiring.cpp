@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/Form1.h"
@@ -48,11 +49,13 @@ QComboBox *helpAddressBox()
     return box;
 }
 
+// Closed and gone, so that the next showing loads it afresh.
 void closeHelpWindow()
 {
-    if (QWidget *window = topLevel(QStringLiteral("frmBrowser")))
+    QPointer<QWidget> window = topLevel(QStringLiteral("frmBrowser"));
+    if (window)
         window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!topLevel(QStringLiteral("frmBrowser")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
 }
 
 } // namespace
