@@ -75,7 +75,7 @@ root_create() { # codename folder logfile
         [ -n "$security" ] && echo "deb $security $suite-security main"
     } >"$root/etc/apt/sources.list"
     # Snapshot mirrors carry old Release files; follow this machine's apt there.
-    if apt-config dump | grep -q '^Acquire::Check-Valid-Until "false"'; then
+    if [[ "$(apt-config dump)" == *$'\nAcquire::Check-Valid-Until "false";'* ]]; then
         echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99valid-until"
     fi
 }
