@@ -1,8 +1,7 @@
 # Makes the Debian package afresh in PACKAGE_DIR from the build users get: DIST_BUILD_DIR,
 # configured as scripts/package configures build-dist (dist/PackageBuild.cmake: no remote control
 # for tests, no tests, /usr, Debian's hardening flags), and brought up to date with the sources
-# first. The tests then look into what is shipped, not into
-# the development build.
+# first. The tests then look into what is shipped, not into the development build.
 # Usage: cmake -DCPACK=... -DSOURCE_DIR=... -DDIST_BUILD_DIR=... -DPACKAGE_DIR=...
 #              [-DGENERATOR=Ninja] -P MakePackage.cmake
 execute_process(

@@ -47,9 +47,8 @@ QString PackageHardeningTest::readElf(const QString &file, const QStringList &op
 {
     QString output;
     const int status =
-        runTool(QStringLiteral("readelf"), QStringList(options) << QStringLiteral("-W")
-                                                                << m_package.path(file),
-                &output);
+        runTool(QStringLiteral("readelf"),
+                QStringList(options) << QStringLiteral("-W") << m_package.path(file), &output);
     if (status != 0)
         qWarning("readelf %s: %s", qPrintable(file), qPrintable(output));
     return output;
