@@ -1,17 +1,14 @@
-# Makes the Debian package afresh in PACKAGE_DIR from the build users get: DIST_BUILD_DIR, built
-# the way scripts/package builds build-dist (no remote control for tests, no tests, /usr), and
-# brought up to date with the sources first. The tests then look into what is shipped, not into
-# the development build.
+# Makes the Debian package afresh in PACKAGE_DIR from the build users get: DIST_BUILD_DIR,
+# configured as scripts/package configures build-dist (dist/PackageBuild.cmake: no remote control
+# for tests, no tests, /usr, Debian's hardening flags), and brought up to date with the sources
+# first. The tests then look into what is shipped, not into the development build.
 # Usage: cmake -DCPACK=... -DSOURCE_DIR=... -DDIST_BUILD_DIR=... -DPACKAGE_DIR=...
 #              [-DGENERATOR=Ninja] -P MakePackage.cmake
-if(NOT EXISTS ${DIST_BUILD_DIR}/CMakeCache.txt)
-    execute_process(
-        COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${DIST_BUILD_DIR} -G ${GENERATOR}
-                -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBREL_TEST_HOOKS=OFF -DBUILD_TESTING=OFF
-                -DCMAKE_INSTALL_PREFIX=/usr
-        OUTPUT_QUIET
-        COMMAND_ERROR_IS_FATAL ANY)
-endif()
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -C ${SOURCE_DIR}/dist/PackageBuild.cmake
+            -S ${SOURCE_DIR} -B ${DIST_BUILD_DIR} -G ${GENERATOR}
+    OUTPUT_QUIET
+    COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${DIST_BUILD_DIR} OUTPUT_QUIET
                 COMMAND_ERROR_IS_FATAL ANY)
 
