@@ -91,6 +91,7 @@ class Run:
         self.unit_out = None
         self.xvfb = None
         self.passed, self.failed, self.notes = [], [], []
+        self.program, self.main = None, None
         self.env = dict(os.environ)
         self.env.update(
             WINEPREFIX=self.prefix,
@@ -103,13 +104,25 @@ class Run:
         self.env.pop("QT_QPA_PLATFORM", None)
 
     # --- Set-up ---------------------------------------------------------------------------
-    def wine(self, *arguments, timeout=120, check_status=True, **kwargs):
-        result = subprocess.run(["wine", *arguments], env=self.env, capture_output=True,
-                                timeout=timeout, **kwargs)
+    def wine(self, *arguments, timeout=120, check_status=True):
+        # Output goes through files, not pipes: the processes Wine starts beside the program
+        # (services, the desktop) inherit its handles and would hold a pipe open long after the
+        # program has ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            status = subprocess.run(["wine", *arguments], env=self.env, stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=err, timeout=timeout).returncode
+            out.seek(0)
+            err.seek(0)
+            result = subprocess.CompletedProcess(arguments, status, out.read(), err.read())
         if check_status and result.returncode != 0:
             raise Failure(f"wine {' '.join(arguments)} exited {result.returncode}: "
                           f"{result.stderr.decode(errors='replace')[-500:]}")
         return result
+
+    def wineserver(self, option, timeout=60):
+        # The server outlives this call: it must not hold this script's output open.
+        subprocess.run(["wineserver", option], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
 
     def start_display(self):
         for _ in range(20):
@@ -131,7 +144,7 @@ class Run:
     def make_prefix(self):
         started = time.monotonic()
         self.wine("wineboot", "-i", timeout=600)
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=300)
+        self.wineserver("-w", timeout=300)
         # Windows' Arial is not here: Liberation Sans has its metrics, so the windows are laid
         # out as they will be on Windows. The prefix gets the faces and Wine takes them for Arial.
         fonts = os.path.join(self.prefix, "drive_c", "windows", "Fonts")
@@ -143,13 +156,13 @@ class Run:
                   "Liberation Sans", "/f")
         # COM1 leads to the unit's link, which each unit started below makes anew.
         self.wine("reg", "add", r"HKLM\Software\Wine\Ports", "/v", "COM1", "/d", self.com1, "/f")
-        subprocess.run(["wineserver", "-k"], env=self.env)
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+        self.wineserver("-k")
+        self.wineserver("-w", timeout=60)
         # The programs as the zip has them, on drive C:.
         self.program_dir = os.path.join(self.prefix, "drive_c", "ombrel")
         shutil.copytree(self.args.stage, self.program_dir)
         # A server kept up for the whole run, so that each program starts without waiting for it.
-        subprocess.run(["wineserver", "-p"], env=self.env)
+        self.wineserver("-p")
         self.wine("cmd", "/c", "ver", timeout=120)
         self.notes.append(f"Wine prefix made in {time.monotonic() - started:.0f} s")
 
@@ -340,7 +353,8 @@ class Run:
 
     def start_program(self, exe):
         log = open(os.path.join(self.work, "ombrel.log"), "w")
-        return subprocess.Popen(["wine", exe], env=self.env, stdout=log, stderr=subprocess.STDOUT)
+        return subprocess.Popen(["wine", exe], env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT)
 
     def end_program(self, process):
         if process.poll() is None:
@@ -355,53 +369,61 @@ class Run:
         settings = [12, 34, 1, 70, 80, 25]
         self.start_unit("--settings", ",".join(map(str, settings)), "--speed", "off")
         started = time.monotonic()
-        program = self.start_program(os.path.join(self.program_dir, "ombrel.exe"))
-        try:
-            splash = self.window("^ombrel$", 60, program)
-            splash_took = time.monotonic() - started
-            self.picture(splash, "wine-splash.png")
-            self.xdotool("windowfocus", "--sync", splash, "key", "space")
-            main = self.window(f"^{MAIN_TITLE.replace('+', '[+]')}$", 20, program)
-            time.sleep(1)
-            geometry = dict(line.split("=") for line in subprocess.run(
-                ["xdotool", "getwindowgeometry", "--shell", main], env=self.env,
-                capture_output=True, text=True).stdout.split())
-            width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
-            # The buttons by their place in twips in the Control frame at 6240, 120 of the client
-            # area under the menu bar (15 twips a pixel at 96 dpi).
-            menu = height - 3330 // 15
+        self.program = self.start_program(os.path.join(self.program_dir, "ombrel.exe"))
+        splash = self.window("^ombrel$", 60, self.program)
+        splash_took = time.monotonic() - started
+        self.picture(splash, "wine-splash.png")
+        self.xdotool("windowfocus", "--sync", splash, "key", "space")
+        self.main = self.window(f"^{MAIN_TITLE.replace('+', '[+]')}$", 20, self.program)
+        time.sleep(1)
+        geometry = dict(line.split("=") for line in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", self.main], env=self.env,
+            capture_output=True, text=True).stdout.split())
+        width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        # The buttons by their place in twips in the Control frame at 6240, 120 of the client
+        # area under the menu bar (15 twips a pixel at 96 dpi).
+        menu = height - 3330 // 15
 
-            def click(left, top, w, h):
-                self.xdotool("mousemove", "--window", main, str((6240 + left + w // 2) // 15),
-                             str(menu + (120 + top + h // 2) // 15), "click", "1")
+        def click(left, top, w, h):
+            self.xdotool("mousemove", "--window", self.main, str((6240 + left + w // 2) // 15),
+                         str(menu + (120 + top + h // 2) // 15), "click", "1")
 
-            click(120, 240, 1095, 495)  # Set Up Remote
-            check(self.wait_logged("out", [CONNECTED], 15),
-                  f"the unit never answered a poll (it got {self.values('in')})")
-            time.sleep(1)  # the reply is read on the next tick, the connection made on the one after
-            click(120, 840, 1095, 495)  # Get Parameters
-            check(self.wait_logged("in", [READ, POLL, POLL, POLL, POLL, POLL], 15),
-                  f"no download: the unit got {self.values('in')} and sent {self.values('out')}")
-            check(self.values("out")[-7:] == [CONNECTED, *settings],
-                  f"the unit sent {self.values('out')}")
-            time.sleep(1)
-            main_picture = self.picture(main, "wine-main.png")
-            result = (f"splash after {splash_took:.1f} s, {width}x{height} main window, "
-                      f"connected and downloaded {settings}; {os.path.basename(main_picture)}")
+        click(120, 240, 1095, 495)  # Set Up Remote
+        check(self.wait_logged("out", [CONNECTED], 15),
+              f"the unit never answered a poll (it got {self.values('in')})")
+        time.sleep(1)  # the reply is read on the next tick, the connection made on the one after
+        click(120, 840, 1095, 495)  # Get Parameters
+        check(self.wait_logged("in", [READ, POLL, POLL, POLL, POLL, POLL], 15),
+              f"no download: the unit got {self.values('in')} and sent {self.values('out')}")
+        check(self.values("out")[-7:] == [CONNECTED, *settings],
+              f"the unit sent {self.values('out')}")
+        time.sleep(1)
+        self.picture(self.main, "wine-main.png")
+        return (f"splash after {splash_took:.1f} s, {width}x{height} main window, connected and "
+                f"downloaded {settings} (wine-splash.png, wine-main.png)")
 
-            # Help > Contents: the guide, whose title the help window shows.
-            with open(os.path.join(self.program_dir, "help", "index.html"), encoding="utf-8") as page:
-                text = page.read()
-            guide = text[text.index("<title>") + 7:text.index("</title>")]
-            self.xdotool("windowfocus", "--sync", main, "key", "alt+h")
-            time.sleep(0.5)
-            self.xdotool("key", "c")
-            help_window = self.window(f"^{guide}$", 30, program)
-            time.sleep(1.5)
-            self.picture(help_window, "wine-help.png")
-            return result + f"; help window \"{guide}\" (wine-help.png)"
-        finally:
-            self.end_program(program)
+    def test_help(self):
+        """Help > Contents in the program test_program left open: the guide, by its title."""
+        check(self.program is not None and self.program.poll() is None and self.main,
+              "the program is not running")
+        with open(os.path.join(self.program_dir, "help", "index.html"), encoding="utf-8") as page:
+            text = page.read()
+        guide = text[text.index("<title>") + 7:text.index("</title>")]
+        self.xdotool("windowfocus", "--sync", self.main, "key", "alt+h")
+        time.sleep(0.5)
+        self.xdotool("key", "c")
+        started = time.monotonic()
+        help_window = self.window(f"^{guide}$", 30, self.program)
+        took = time.monotonic() - started
+        time.sleep(1.5)
+        self.picture(help_window, "wine-help.png")
+        return f"\"{guide}\" shown {took:.1f} s after the click (wine-help.png)"
+
+    def end_programs(self):
+        if self.program is not None:
+            self.end_program(self.program)
+            self.program = None
+            self.main = None
 
     # --- The installer --------------------------------------------------------------------
     def test_installer(self):
@@ -471,8 +493,9 @@ class Run:
             self.stop_unit()
 
     def cleanup(self):
+        self.end_programs()
         self.stop_unit()
-        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True)
+        self.wineserver("-k")
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait()
@@ -498,13 +521,17 @@ class Run:
             ("cli refused input", self.test_refused),
             ("cli gives up after 50 polls", self.test_give_up),
             ("ombrel.exe", self.test_program),
+            ("ombrel.exe help", self.test_help),
             ("installer", self.test_installer),
         ]
         only = self.args.only
         for name, test in tests:
             if only and not any(o in name for o in only):
                 continue
+            if name == "installer":
+                self.end_programs()
             self.run_test(name, test)
+        self.end_programs()
         for note in self.notes:
             say(note)
         total = time.monotonic() - started
