@@ -32,9 +32,6 @@ namespace {
 
 QPointer<Form1> loadedForm1;
 
-// The address the help browser opens when it loads; set by the Help menu, kept for the run.
-QString HelpAddress;
-
 // A field's label, which also names the field for screen readers.
 QLabel *fieldLabel(QWidget *parent, const QString &text, QWidget *buddy)
 {
@@ -53,6 +50,12 @@ QLineEdit *displayBox(QWidget *parent)
 }
 
 } // namespace
+
+QString &HelpAddress()
+{
+    static QString address;
+    return address;
+}
 
 Form1 *Form1::instance()
 {
@@ -276,14 +279,14 @@ void Form1::ComPorts_Click()
 
 void Form1::Contents_Click()
 {
-    HelpAddress = helpFileLocation();
-    showHelpBrowser(HelpAddress);
+    HelpAddress() = helpFileLocation();
+    showHelpBrowser(HelpAddress());
 }
 
 void Form1::Supportonline_Click()
 {
-    HelpAddress = BuiltInSettings::SupportSiteHome;
-    showHelpBrowser(HelpAddress);
+    HelpAddress() = BuiltInSettings::SupportSiteHome;
+    showHelpBrowser(HelpAddress());
 }
 
 void Form1::About_Click()
@@ -293,7 +296,7 @@ void Form1::About_Click()
 
 void Form1::Label11_Click()
 {
-    showHelpBrowser(HelpAddress);
+    showHelpBrowser(HelpAddress());
 }
 
 QLineEdit *Form1::settingField(int position) const

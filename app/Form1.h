@@ -15,6 +15,10 @@ namespace LEDMETERLib {
 class LEDMeter;
 }
 
+// The address the help browser opens when it loads: empty until the Help menu sets it, then
+// kept for the run.
+QString &HelpAddress();
+
 // The main window: the unit's six settings, the live speed displays, the command buttons,
 // the status and clock lines, and the menus. Closing it closes the unit's port; showing it
 // again after that builds it afresh and runs its load sequence once more.

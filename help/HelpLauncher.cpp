@@ -7,7 +7,9 @@
 
 #include "common/BuiltInSettings.h"
 #include "HelpModuleEntry.h"
-#include "SharedOpenGLContext.h"
+#ifdef OMBREL_HELP_WEB_ENGINE
+#include "webengine/SharedOpenGLContext.h"
+#endif
 
 namespace {
 
@@ -16,8 +18,10 @@ HelpModuleEntry::Function loadedEntry = nullptr;
 
 HelpModuleEntry::Function loadEntry(const QStringList &locations, QStringList *problems)
 {
+#ifdef OMBREL_HELP_WEB_ENGINE
     // Before the engine's library comes in with the module.
     provideSharedOpenGLContext();
+#endif
     for (const QString &location : locations) {
         QLibrary module(location);
         if (!module.load()) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,11 +42,18 @@ constexpr ToolbarButton ToolbarButtons[] = {
     {"Refresh", "view-refresh"}, {"Home", "go-home"},    {"Search", "edit-find"},
 };
 
+// The program's own pictures are drawings where the module can show them (with Qt's SVG icon
+// engine) and renders at 1x and 2x where it may not count on that (Windows).
 QIcon buttonPicture(const ToolbarButton &button)
 {
-    const QString ownPicture = QStringLiteral(":/ombrel-help/") +
-                               QString::fromLatin1(button.key).toLower() + QStringLiteral(".svg");
-    return QIcon::fromTheme(QString::fromLatin1(button.themePicture), QIcon(ownPicture));
+    const QString name =
+        QStringLiteral(":/ombrel-help/") + QString::fromLatin1(button.key).toLower();
+    QIcon ownPicture;
+    for (const char *suffix : {".svg", ".png", "@2x.png"}) {
+        if (QFile::exists(name + QLatin1String(suffix)))
+            ownPicture.addFile(name + QLatin1String(suffix));
+    }
+    return QIcon::fromTheme(QString::fromLatin1(button.themePicture), ownPicture);
 }
 
 // Pixels to twips, for the layout rules, which are in twips.

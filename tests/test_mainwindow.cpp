@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 #include "app/Form1.h"
 #include "app/frmSplash.h"
@@ -34,6 +36,7 @@ private slots:
     void statusForPortThatOpens();
     void statusForMissingDevice();
     void closingClosesThePortAndKeepsVariables();
+    void splashWindow();
     void splashDismissal_data();
     void splashDismissal();
 
@@ -237,6 +240,27 @@ void MainWindowTest::closingClosesThePortAndKeepsVariables()
     QCOMPARE(Form1Variables().TransferStep, 0);
     QCOMPARE(Form1Variables().LastSpeed, 0);
     QCOMPARE(form->Command3->isEnabled(), false); // controls back at their initial state
+}
+
+// The splash: no title bar or frame, a fixed 7380 x 4245 twips client area (492 x 283 pixels),
+// centred on the screen, in its blue.
+void MainWindowTest::splashWindow()
+{
+    loadWithDevice("/nonexistent/ttyS0");
+    QVERIFY(QTest::qWaitForWindowExposed(splash));
+
+    QVERIFY(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!splash->windowFlags().testFlag(Qt::WindowTitleHint));
+    QCOMPARE(splash->windowHandle()->frameMargins(), QMargins());
+    QCOMPARE(splash->size(), QSize(492, 283));
+    QCOMPARE(splash->minimumSize(), QSize(492, 283));
+    QCOMPARE(splash->maximumSize(), QSize(492, 283));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint offCentre = splash->frameGeometry().center() - screen.center();
+    QVERIFY2(
+        qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1,
+        qPrintable(QStringLiteral("%1,%2 off the centre").arg(offCentre.x()).arg(offCentre.y())));
+    QCOMPARE(splash->palette().color(QPalette::Window), QColor(0, 0, 192));
 }
 
 void MainWindowTest::splashDismissal_data()

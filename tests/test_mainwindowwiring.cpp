@@ -66,9 +66,10 @@ class MainWindowWiringTest : public QObject
 private slots:
     void init();
     void cleanup();
-    // The label first: before any Help menu item the help address is still empty.
     void addressLabelOpensTheExperiencesPage();
     void supportOnlineOpensTheSupportHome();
+    void addressLabelOpensTheAddressLastSet_data();
+    void addressLabelOpensTheAddressLastSet();
     void transfersStopSpeedTicksAndEmptyTheClock_data();
     void transfersStopSpeedTicksAndEmptyTheClock();
     void commandsReopenALostPort_data();
@@ -109,6 +110,8 @@ private:
 void MainWindowWiringTest::init()
 {
     Form1Variables() = {};
+    // As at program start: no Help menu item chosen yet.
+    HelpAddress().clear();
 }
 
 void MainWindowWiringTest::cleanup()
@@ -123,6 +126,7 @@ void MainWindowWiringTest::cleanup()
     qunsetenv("OMBREL_COM1");
 }
 
+// Before any Help menu item the help address is empty.
 void MainWindowWiringTest::addressLabelOpensTheExperiencesPage()
 {
     Form1 *form = load(QStringLiteral("/nonexistent/ombrel-com1"));
@@ -150,6 +154,44 @@ void MainWindowWiringTest::supportOnlineOpensTheSupportHome()
     QCOMPARE(box->currentText(), BuiltInSettings::SupportSiteHome);
     QCOMPARE(box->count(), 1);
     QCOMPARE(box->itemText(0), BuiltInSettings::SupportSiteHome);
+    closeHelpWindow();
+}
+
+void MainWindowWiringTest::addressLabelOpensTheAddressLastSet_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("address");
+
+    // The guide built beside the test, as the program finds it beside itself.
+    const QString guide =
+        QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html"))
+            .canonicalFilePath();
+    QTest::newRow("Contents") << "Contents" << QUrl::fromLocalFile(guide).toString();
+    QTest::newRow("Support online") << "Supportonline"
+                                    << "https://www.quorvale.example/";
+}
+
+// The label opens the help window on the address the Help menu set last, after that window
+// was closed.
+void MainWindowWiringTest::addressLabelOpensTheAddressLastSet()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, address);
+    QVERIFY(!address.isEmpty());
+
+    Form1 *form = load(QStringLiteral("/nonexistent/ombrel-com1"));
+    form->findChild<QAction *>(item)->trigger();
+    QComboBox *box = helpAddressBox();
+    QVERIFY(box);
+    QCOMPARE(box->currentText(), address);
+    closeHelpWindow();
+
+    QTest::mouseClick(control<QLabel>(form, "Label11"), Qt::LeftButton);
+    box = helpAddressBox();
+    QVERIFY(box);
+    QCOMPARE(box->currentText(), address);
+    QCOMPARE(box->count(), 1);
+    QCOMPARE(box->itemText(0), address);
     closeHelpWindow();
 }
 

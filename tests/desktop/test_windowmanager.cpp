@@ -222,8 +222,11 @@ void WindowManagerTest::enterAndEscapeCloseAbout_data()
 void WindowManagerTest::enterAndEscapeCloseAbout()
 {
     QFETCH(QString, key);
-    if (isGone(QStringLiteral("^About$")))
+    if (isGone(QStringLiteral("^About$"))) {
+        // Keys typed before the main window has the keyboard again would go nowhere.
+        QVERIFY(waitUntil([&] { return m_x11.activeWindow() == m_mainWindow; }));
         m_x11.keys({QStringLiteral("alt+h"), QStringLiteral("a")});
+    }
     const QString about = waitForWindow(QStringLiteral("^About$"));
     QVERIFY(!about.isEmpty());
     QVERIFY(waitUntil([&] { return m_x11.activeWindow() == about; }));

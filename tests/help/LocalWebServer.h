@@ -23,9 +23,11 @@ public:
         m_server.listen(QHostAddress::LocalHost);
     }
 
-    void addPage(const QString &path, const QString &title, int delayMs = 0)
+    // `head` goes into the page's head, after its title (a script, say).
+    void addPage(const QString &path, const QString &title, int delayMs = 0,
+                 const QString &head = QString())
     {
-        m_pages.insert(path, {title, delayMs});
+        m_pages.insert(path, {title, delayMs, head});
     }
 
     QString address(const QString &path) const
@@ -40,6 +42,7 @@ private:
     {
         QString title;
         int delayMs;
+        QString head;
     };
 
     void answer(QTcpSocket *socket)
@@ -52,21 +55,23 @@ private:
         ++m_requests[path];
         const auto page = m_pages.constFind(path);
         if (page == m_pages.cend()) {
-            reply(socket, "404 Not Found", QStringLiteral("Not found"));
+            reply(socket, "404 Not Found", QStringLiteral("Not found"), QString());
             return;
         }
         if (page->delayMs == Never)
             return;
         const QString title = page->title;
+        const QString head = page->head;
         QTimer::singleShot(page->delayMs, socket,
-                           [socket, title] { reply(socket, "200 OK", title); });
+                           [socket, title, head] { reply(socket, "200 OK", title, head); });
     }
 
-    static void reply(QTcpSocket *socket, const char *status, const QString &title)
+    static void reply(QTcpSocket *socket, const char *status, const QString &title,
+                      const QString &head)
     {
-        const QByteArray body = QStringLiteral("<!DOCTYPE html><html><head><title>%1</title>"
+        const QByteArray body = QStringLiteral("<!DOCTYPE html><html><head><title>%1</title>%2"
                                                "</head><body><h1>%1</h1></body></html>")
-                                    .arg(title)
+                                    .arg(title, head)
                                     .toUtf8();
         socket->write(QByteArray("HTTP/1.1 ") + status +
                       "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"

@@ -7,16 +7,64 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "help/HelpLauncher.h"
 #include "LocalWebServer.h"
 
 // The help window, loaded from its module as the program loads it, against pages from a local
-// web server and a local file.
-// The address the Help menu hands to the help window, as the main window keeps it.
-static QString HelpAddress;
+// web server and the guide built beside it. As root the window opens no web pages; a build with
+// the test hooks lets these tests lift that (OMBREL_HELP_ONLINE_AS_ROOT), and one test checks
+// the rule itself. Without the hooks, as root, the tests that need web pages are skipped.
+
+namespace {
+
+const QString GuideTitle = QStringLiteral("Tarrowin Config \u2013 User's guide");
+
+QString guideAddress()
+{
+    return QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath())
+                                   .absoluteFilePath(QStringLiteral("help/index.html")))
+        .toString();
+}
+
+// The web engine's processes that draw pages for this process (children of its zygote).
+QList<qint64> rendererProcesses()
+{
+    auto parentOf = [](qint64 pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return qint64(0);
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+    };
+    QList<qint64> found;
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const qint64 pid = entry.toLongLong();
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (pid <= 0 || !commandLine.open(QIODevice::ReadOnly) ||
+            !commandLine.readAll().contains("--type=renderer"))
+            continue;
+        for (qint64 ancestor = parentOf(pid); ancestor > 1; ancestor = parentOf(ancestor)) {
+            if (ancestor == self) {
+                found << pid;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
 
 class HelpBrowserTest : public QObject
 {
@@ -24,6 +72,7 @@ class HelpBrowserTest : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void missingModuleIsReported();
     void opensOnHelpAddress_data();
@@ -39,16 +88,25 @@ private slots:
     void toolbarButtons();
     void stopSetsCaptionAtOnce();
     void jumpWithinPageEndsWorking();
-    void navigationThatLoadsNothingEndsWorking_data();
-    void navigationThatLoadsNothingEndsWorking();
+    void addressBoxRules_data();
+    void addressBoxRules();
+    void pageThatCannotBeReached_data();
+    void pageThatCannotBeReached();
+    void rendererKilledFromOutside();
+    void rendererThatHangs();
+    void asRootOnlyTheGuide();
     void layout_data();
     void layout();
     void environmentIsPutBack();
     void programEndsWithTheLastWindow();
 
 private:
-    // Sets HelpAddress as the Help menu does and shows the window from the built module.
+    // Shows the window from the built module on `address`, as the Help menu does.
     QWidget *show(const QString &address);
+    // Runs this test function in a process of its own: for what must come before the module is
+    // loaded, or ends the application.
+    bool inOwnProcess();
+    QString pageText();
     QWidget *window() const;
     QObject *browser() const { return window()->findChild<QObject *>("brwWebBrowser"); }
     QComboBox *addressBox() const { return window()->findChild<QComboBox *>("cboAddress"); }
@@ -60,7 +118,8 @@ private:
 
     LocalWebServer m_server;
     QTemporaryDir m_dir;
-    QString m_filePage;
+    QString m_filePage;    // the guide
+    QString m_outsidePage; // a page outside the guide's folder
     // The variables the help window sets for the engine, as the test's environment had them.
     QHash<QByteArray, QByteArray> m_environment;
 };
@@ -75,17 +134,76 @@ void HelpBrowserTest::initTestCase()
     m_server.addPage("/home.html", "Home page");
     m_server.addPage("/search.html", "Search page");
     m_server.addPage("/endless.html", "Endless page", LocalWebServer::Never);
+    m_server.addPage("/hangs.html", "Hanging page", 0, "<script>for (;;) {}</script>");
 
     QVERIFY(m_dir.isValid());
     QFile file(m_dir.filePath("guide.html"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<html><head><title>Local guide</title></head><body>Guide</body></html>");
-    m_filePage = QUrl::fromLocalFile(file.fileName()).toString();
+    file.write("<html><head><title>Elsewhere</title></head><body>Elsewhere</body></html>");
+    m_outsidePage = QUrl::fromLocalFile(file.fileName()).toString();
+    m_filePage = guideAddress();
+    QVERIFY(QFileInfo::exists(QUrl(m_filePage).toLocalFile()));
+#ifdef OMBREL_TEST_HOOKS
+    qputenv("OMBREL_HELP_ONLINE_AS_ROOT", "1");
+#endif
 
     for (const QByteArray &name : EngineVariables) {
         if (qEnvironmentVariableIsSet(name))
             m_environment.insert(name, qgetenv(name));
     }
+}
+
+void HelpBrowserTest::init()
+{
+#ifndef OMBREL_TEST_HOOKS
+    // As root, without the hooks, the window opens no web pages: only what needs none runs.
+    static const QStringList WithoutWebPages = {"missingModuleIsReported",
+                                                "showingAgainOnlyBringsForward",
+                                                "emptyAddressOpensEmptyBrowser",
+                                                "jumpWithinPageEndsWorking",
+                                                "addressBoxRules",
+                                                "environmentIsPutBack",
+                                                "programEndsWithTheLastWindow",
+                                                "asRootOnlyTheGuide",
+                                                "rendererKilledFromOutside"};
+    if (geteuid() == 0 && !WithoutWebPages.contains(QTest::currentTestFunction()))
+        QSKIP("as root the help window opens no web pages; configure with "
+              "-DOMBREL_TEST_HOOKS=ON to test them as root");
+#endif
+}
+
+bool HelpBrowserTest::inOwnProcess()
+{
+    if (qEnvironmentVariableIsSet("OMBREL_HELP_TEST_CHILD"))
+        return true;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMBREL_HELP_TEST_CHILD", "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(QTest::currentTestFunction())});
+    [&] {
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }();
+    return false;
+}
+
+QString HelpBrowserTest::pageText()
+{
+    QString text;
+    bool done = false;
+    window()
+        ->findChild<QWebEngineView *>("brwWebBrowser")
+        ->page()
+        ->toPlainText([&](const QString &result) {
+            text = result;
+            done = true;
+        });
+    QTRY_VERIFY(done);
+    return text;
 }
 
 void HelpBrowserTest::cleanup()
@@ -107,8 +225,7 @@ QWidget *HelpBrowserTest::window() const
 
 QWidget *HelpBrowserTest::show(const QString &address)
 {
-    HelpAddress = address;
-    showHelpBrowser(HelpAddress, {QStringLiteral(OMBREL_HELP_MODULE)});
+    showHelpBrowser(address, {QStringLiteral(OMBREL_HELP_MODULE)});
     return window();
 }
 
@@ -120,9 +237,11 @@ void HelpBrowserTest::typeAddress(const QString &address)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-// Runs first, while the module has not been loaded.
+// In a process of its own, where the module has not been loaded.
 void HelpBrowserTest::missingModuleIsReported()
 {
+    if (!inOwnProcess())
+        return;
     QString title;
     QString text;
     QTimer::singleShot(0, this, [&] {
@@ -132,8 +251,7 @@ void HelpBrowserTest::missingModuleIsReported()
         text = box->text();
         box->accept();
     });
-    HelpAddress = m_filePage;
-    showHelpBrowser(HelpAddress, {m_dir.filePath("nowhere/ombrel-help")});
+    showHelpBrowser(m_filePage, {m_dir.filePath("nowhere/ombrel-help")});
 
     QCOMPARE(title, QStringLiteral("ombrel"));
     QVERIFY2(text.contains("ombrel-help"), qPrintable(text));
@@ -144,7 +262,7 @@ void HelpBrowserTest::opensOnHelpAddress_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("title");
-    QTest::newRow("help page (file)") << m_filePage << "Local guide";
+    QTest::newRow("help page (file)") << m_filePage << GuideTitle;
     QTest::newRow("support site (http)") << m_server.address("/slow.html") << "Slow page";
 }
 
@@ -181,7 +299,7 @@ void HelpBrowserTest::showingAgainOnlyBringsForward()
     QFETCH(bool, minimized);
 
     QWidget *first = show(m_filePage);
-    QTRY_COMPARE(first->windowTitle(), QStringLiteral("Local guide"));
+    QTRY_COMPARE(first->windowTitle(), GuideTitle);
     if (minimized) {
         first->showMinimized();
         QTRY_VERIFY(first->isMinimized());
@@ -192,16 +310,15 @@ void HelpBrowserTest::showingAgainOnlyBringsForward()
     QTest::qWait(200);
     QVERIFY(first->isVisible());
     QVERIFY(!first->isMinimized());
-    QCOMPARE(first->windowTitle(), QStringLiteral("Local guide"));
+    QCOMPARE(first->windowTitle(), GuideTitle);
     QCOMPARE(location(), m_filePage);
     QCOMPARE(m_server.requests("/one.html"), requestsBefore);
-    QCOMPARE(HelpAddress, m_server.address("/one.html"));
 }
 
 void HelpBrowserTest::reopeningUsesTheNewAddress()
 {
     QPointer<QWidget> first = show(m_filePage);
-    QTRY_COMPARE(first->windowTitle(), QStringLiteral("Local guide"));
+    QTRY_COMPARE(first->windowTitle(), GuideTitle);
     first->close();
     QTRY_VERIFY(first.isNull());
 
@@ -317,7 +434,9 @@ void HelpBrowserTest::stopSetsCaptionAtOnce()
     QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Working..."));
     QTRY_COMPARE(m_server.requests("/endless.html"), 1);
 
+    QVERIFY(captionTimerRuns());
     click("Stop");
+    QVERIFY(!captionTimerRuns());
     const QString locationName = browser()->property("LocationName").toString();
     QCOMPARE(opened->windowTitle(), locationName);
     QVERIFY(opened->windowTitle() != u"Working...");
@@ -330,42 +449,172 @@ void HelpBrowserTest::stopSetsCaptionAtOnce()
 void HelpBrowserTest::jumpWithinPageEndsWorking()
 {
     QWidget *opened = show(m_filePage);
-    QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Local guide"));
+    QTRY_COMPARE(opened->windowTitle(), GuideTitle);
 
     typeAddress(m_filePage + "#part");
     QTRY_COMPARE(location(), m_filePage + "#part");
-    QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Local guide"));
+    QTRY_COMPARE(opened->windowTitle(), GuideTitle);
     QVERIFY(!busy());
 }
 
-void HelpBrowserTest::navigationThatLoadsNothingEndsWorking_data()
+void HelpBrowserTest::addressBoxRules_data()
 {
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("script address") << m_filePage << "javascript:void(0)";
-    QTest::newRow("same address, same part") << m_filePage + "#part" << m_filePage + "#part";
-    QTest::newRow("unknown scheme") << m_filePage << "ombrel-nowhere:guide";
+    QTest::addColumn<QString>("caption");
+    const QString refused = QStringLiteral("Address not opened");
+    QTest::newRow("same address, same part")
+        << m_filePage + "#part" << m_filePage + "#part" << GuideTitle;
+    QTest::newRow("engine page") << m_filePage << "chrome://crash" << refused;
+    QTest::newRow("engine settings") << m_filePage << "chrome://settings" << refused;
+    QTest::newRow("source view") << m_filePage << "view-source:" + m_filePage << refused;
+    QTest::newRow("script address") << m_filePage << "javascript:void(0)" << refused;
+    QTest::newRow("data address") << m_filePage << "data:text/html,<title>x</title>" << refused;
+    QTest::newRow("file outside the guide") << m_filePage << m_outsidePage << refused;
+    QTest::newRow("unknown scheme") << m_filePage << "ombrel-nowhere:guide" << refused;
 }
 
-// An address the engine takes without loading a page (it runs a script, stays on the part of the
-// page it shows, or has nothing that opens the scheme) must not leave the caption at
-// "Working..." with the caption's timer running.
-void HelpBrowserTest::navigationThatLoadsNothingEndsWorking()
+// The address box opens web pages and the guide's own files (plus the blank page); anything
+// else ends in a page that says it was not opened, and never leaves the caption at
+// "Working..." with the caption's timer running. An address the engine takes without loading
+// a page (the part of the page it shows) leaves the caption as it was.
+void HelpBrowserTest::addressBoxRules()
 {
     QFETCH(QString, opened);
     QFETCH(QString, typed);
+    QFETCH(QString, caption);
 
     QWidget *window = show(opened);
-    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Local guide"));
+    QTRY_COMPARE(window->windowTitle(), GuideTitle);
     QTRY_VERIFY(!captionTimerRuns());
 
     typeAddress(typed);
+    QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), caption, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!captionTimerRuns(), 3000);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Local guide"));
     QVERIFY(!busy());
+    if (caption != GuideTitle) {
+        const QString text = pageText();
+        QVERIFY2(text.contains(QStringLiteral("does not open ") + typed), qPrintable(text));
+        QVERIFY(text.contains(u"Help \u203a Contents"));
+    }
     QTest::qWait(200);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Local guide"));
+    QCOMPARE(window->windowTitle(), caption);
     QVERIFY(!captionTimerRuns());
+}
+
+void HelpBrowserTest::pageThatCannotBeReached_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("reason");
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QTest::newRow("name that does not resolve")
+        << "http://ombrel-nowhere.invalid/"
+        << "Cannot reach ombrel-nowhere.invalid"
+        << "the name ombrel-nowhere.invalid could not be found";
+    QTest::newRow("port that refuses")
+        << QStringLiteral("http://127.0.0.1:%1/").arg(port) << "Cannot reach 127.0.0.1"
+        << "refused the connection";
+}
+
+// A page that cannot be loaded gives a page that names the address and says what to do; the
+// caption follows that page, "Working..." ends, and the toolbar still works.
+void HelpBrowserTest::pageThatCannotBeReached()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, caption);
+    QFETCH(QString, reason);
+
+    QWidget *window = show(address);
+    QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), caption, 20000);
+    QTRY_VERIFY(!captionTimerRuns());
+    QVERIFY(!busy());
+    const QString text = pageText();
+    QVERIFY2(text.contains(address) && text.contains(reason), qPrintable(text));
+    QVERIFY(text.contains(u"Check that the computer is connected to the network"));
+    QVERIFY(text.contains(u"Help \u203a Contents"));
+
+    typeAddress(m_server.address("/one.html"));
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Page one"));
+    click("Back");
+    QTRY_COMPARE(window->windowTitle(), caption);
+    // Refresh on that page tries the address again.
+    click("Refresh");
+    QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), caption, 20000);
+    QTRY_VERIFY(!captionTimerRuns());
+}
+
+// The engine's process that draws the page, killed from outside: the window says so, the
+// caption timer stops, and the toolbar still works.
+void HelpBrowserTest::rendererKilledFromOutside()
+{
+    QWidget *window = show(m_filePage);
+    QTRY_COMPARE(window->windowTitle(), GuideTitle);
+    QList<qint64> renderers;
+    QTRY_VERIFY((renderers = rendererProcesses()).size() >= 1);
+
+    for (qint64 pid : renderers)
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(),
+                              QStringLiteral("The page stopped unexpectedly"), 10000);
+    QTRY_VERIFY(!captionTimerRuns());
+    QVERIFY(!busy());
+    QVERIFY(pageText().contains(u"ended unexpectedly"));
+
+    click("Refresh");
+    QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), GuideTitle, 10000);
+    QTRY_VERIFY(!captionTimerRuns());
+}
+
+// A page whose script never ends: the window ends the process that runs it, and says so.
+void HelpBrowserTest::rendererThatHangs()
+{
+    QWidget *window = show(m_server.address("/one.html"));
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Page one"));
+    browser()->setProperty("HangTimeout", 1500);
+
+    typeAddress(m_server.address("/hangs.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("The page stopped responding"),
+                              15000);
+    QTRY_VERIFY(!captionTimerRuns());
+    QVERIFY(!busy());
+    QVERIFY(pageText().contains(u"stopped responding"));
+
+    click("Back");
+    QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("Page one"), 10000);
+}
+
+// As root the engine runs without its sandbox: the window shows the guide, and says why it
+// opens no web page, whether asked by the Help menu, the address box or a toolbar button.
+void HelpBrowserTest::asRootOnlyTheGuide()
+{
+    if (geteuid() != 0)
+        QSKIP("not running as root");
+    const QByteArray lifted = qgetenv("OMBREL_HELP_ONLINE_AS_ROOT");
+    qunsetenv("OMBREL_HELP_ONLINE_AS_ROOT");
+    auto restore = qScopeGuard([&] {
+        if (!lifted.isNull())
+            qputenv("OMBREL_HELP_ONLINE_AS_ROOT", lifted);
+    });
+    const QString refused = QStringLiteral("Online pages are off for root");
+
+    QWidget *window = show(m_server.address("/one.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), refused, 10000);
+    QTRY_VERIFY(!captionTimerRuns());
+    QVERIFY(pageText().contains(u"running as the root user"));
+    QCOMPARE(m_server.requests("/one.html"), 0);
+
+    typeAddress(m_filePage);
+    QTRY_COMPARE(window->windowTitle(), GuideTitle);
+    browser()->setProperty("HomePage", m_server.address("/home.html"));
+    click("Home");
+    QTRY_COMPARE(window->windowTitle(), refused);
+    QTRY_VERIFY(!captionTimerRuns());
+    QCOMPARE(m_server.requests("/home.html"), 0);
 }
 
 void HelpBrowserTest::layout_data()
@@ -407,7 +656,7 @@ void HelpBrowserTest::layout()
 void HelpBrowserTest::environmentIsPutBack()
 {
     QWidget *opened = show(m_filePage);
-    QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Local guide"));
+    QTRY_COMPARE(opened->windowTitle(), GuideTitle);
     for (const QByteArray &name : EngineVariables) {
         QCOMPARE(qEnvironmentVariableIsSet(name), m_environment.contains(name));
         QCOMPARE(qgetenv(name), m_environment.value(name));
@@ -415,9 +664,12 @@ void HelpBrowserTest::environmentIsPutBack()
 }
 
 // The help window is a window of its own: closing the main window leaves it open and the
-// program running, until it is closed too. Runs the application's event loop, so it comes last.
+// program running, until it is closed too. It ends the application, so it runs in a process of
+// its own.
 void HelpBrowserTest::programEndsWithTheLastWindow()
 {
+    if (!inOwnProcess())
+        return;
     QWidget mainWindow;
     mainWindow.show();
     QPointer<QWidget> help = show(m_filePage);

@@ -15,6 +15,7 @@ private slots:
     void init();
     void cleanup();
     void contentsOpensTheShippedGuide();
+    void supportOnlineAsRootSaysWhy();
 
 private:
     QString ask(const QString &line);
@@ -32,6 +33,7 @@ void HelpProgramTest::init()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("OMBREL_TEST_HOOK", hookName);
     environment.insert("OMBREL_COM1", "/nonexistent/ombrel-com1");
+    environment.remove("OMBREL_HELP_ONLINE_AS_ROOT");
     m_program.setProcessEnvironment(environment);
     m_program.start(QStringLiteral(OMBREL_PROGRAM), {});
     QVERIFY(m_program.waitForStarted());
@@ -102,6 +104,16 @@ void HelpProgramTest::contentsOpensTheShippedGuide()
     QCOMPARE(m_program.exitCode(), 0);
     const QString errors = QString::fromLocal8Bit(m_program.readAllStandardError());
     QCOMPARE(errors.count("without Chromium's sandbox"), geteuid() == 0 ? 1 : 0);
+}
+
+// As root the web engine has no sandbox: the window opens no web page and says why.
+void HelpProgramTest::supportOnlineAsRootSaysWhy()
+{
+    if (geteuid() != 0)
+        QSKIP("not running as root");
+    QCOMPARE(ask("menu Form1.Supportonline"), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(ask("text frmBrowser"),
+                              QStringLiteral("Online pages are off for root"), 20000);
 }
 
 QTEST_GUILESS_MAIN(HelpProgramTest)
