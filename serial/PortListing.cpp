@@ -6,7 +6,7 @@
 
 namespace {
 
-QString comName(qint32 portNumber)
+[[maybe_unused]] QString comName(qint32 portNumber)
 {
     return QStringLiteral("COM%1").arg(portNumber);
 }
