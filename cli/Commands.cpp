@@ -4,16 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
 #include "ExitStatus.h"
 #include "History.h"
-#include "Interrupts.h"
 #include "serial/PortListing.h"
 #include "SettingsText.h"
+#include "Terminal.h"
 #include "UnitSession.h"
 
 using namespace UnitProtocol;
@@ -212,34 +211,9 @@ int runWrite(const CommandLine &line, Progress &progress)
         progress);
 }
 
-// Asks at the terminal whether to go on; Enter or y goes on. End of input or a signal does not.
-bool confirmAtTerminal(const QString &message, Progress &progress)
-{
-    progress.finish();
-    std::fprintf(stderr, "%s. Go on? [Y/n] ", message.toLocal8Bit().constData());
-    std::fflush(stderr);
-    QByteArray answer;
-    for (;;) {
-        char c = 0;
-        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
-        if (got == 1 && c == '\n')
-            break;
-        if (got == 1) {
-            answer += c;
-            continue;
-        }
-        if (got < 0 && errno == EINTR && !Interrupts::raised())
-            continue;
-        std::fputc('\n', stderr);
-        return false;
-    }
-    answer = answer.trimmed().toLower();
-    return answer.isEmpty() || answer == "y" || answer == "yes";
-}
-
 int runReset(const CommandLine &line, Progress &progress)
 {
-    if (!line.yes && ::isatty(STDIN_FILENO) != 1) {
+    if (!line.yes && !inputIsTerminal()) {
         printError(progress, QStringLiteral("reset asks for confirmation at the terminal, and "
                                             "standard input is not one: give --yes to reset "
                                             "without asking; nothing was sent"));

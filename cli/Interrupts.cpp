@@ -40,8 +40,13 @@ Interrupts::Interrupts(QObject *parent) : QObject(parent)
         return;
     for (const int end : wakeUp)
         ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
-    m_notifier = new QSocketNotifier(wakeUp[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &Interrupts::drain);
+    auto *notifier = new QSocketNotifier(wakeUp[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(wakeUp[0], bytes, sizeof bytes) > 0) {
+        }
+        emit interrupted();
+    });
 
     // No SA_RESTART: a read waiting at the terminal returns with EINTR.
     struct sigaction action
@@ -51,12 +56,4 @@ Interrupts::Interrupts(QObject *parent) : QObject(parent)
     sigemptyset(&action.sa_mask);
     for (const int number : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(number, &action, nullptr);
-}
-
-void Interrupts::drain()
-{
-    char bytes[16];
-    while (::read(wakeUp[0], bytes, sizeof bytes) > 0) {
-    }
-    emit interrupted();
 }

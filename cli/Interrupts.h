@@ -2,11 +2,11 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
-// Ctrl-C (SIGINT), SIGTERM and SIGHUP, turned into a Qt signal so that a running exchange can
-// stop cleanly and the port be closed. A blocking read at the terminal sees them too: it returns
-// early and raised() tells why.
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP, or on Windows the console's Ctrl-C, Ctrl-Break and close,
+// turned into a Qt signal so that a running exchange can stop cleanly and the port be closed. A
+// blocking read at the terminal sees them too: it returns early and raised() tells why.
+// One file per platform: Interrupts.cpp (POSIX signals), Interrupts_win.cpp (the console's
+// control handler).
 class Interrupts : public QObject
 {
     Q_OBJECT
@@ -14,7 +14,7 @@ class Interrupts : public QObject
 public:
     // Installs the handlers on first use, which must come after the application is made.
     static Interrupts &instance();
-    // Whether a signal has arrived during this run.
+    // Whether an interrupt has arrived during this run.
     static bool raised();
 
 signals:
@@ -22,7 +22,4 @@ signals:
 
 private:
     explicit Interrupts(QObject *parent);
-    void drain();
-
-    QSocketNotifier *m_notifier = nullptr;
 };

@@ -1,9 +1,10 @@
 #include "Progress.h"
 
 #include <cstdio>
-#include <unistd.h>
 
-Progress::Progress() : m_enabled(::isatty(STDERR_FILENO) == 1) {}
+#include "Terminal.h"
+
+Progress::Progress() : m_enabled(errorIsTerminal()) {}
 
 void Progress::show(const QString &text)
 {

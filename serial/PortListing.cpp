@@ -2,9 +2,11 @@
 
 #include "Sio.h"
 
+#include <algorithm>
+
 namespace {
 
-QString comName(qint32 portNumber)
+[[maybe_unused]] QString comName(qint32 portNumber)
 {
     return QStringLiteral("COM%1").arg(portNumber);
 }
@@ -28,17 +30,22 @@ QString serialPortText(const SerialPortEntry &port)
 QStringList portListLines(const QList<SerialPortEntry> &systemPorts,
                           const EnvironmentLookup &environment)
 {
-    const QList<SerialPortEntry> ordered = orderedSerialPorts(systemPorts);
     QStringList lines;
 #ifdef Q_OS_WIN
-    // COM n is the port COMn itself.
+    // COM n is the port COMn itself, so the ports go in their number order.
     Q_UNUSED(environment);
-    for (const SerialPortEntry &port : ordered) {
+    QList<SerialPortEntry> byNumber = orderedSerialPorts(systemPorts);
+    const auto number = [](const SerialPortEntry &port) {
+        return port.path.section(u'\\', -1).mid(3).toInt();
+    };
+    std::stable_sort(byNumber.begin(), byNumber.end(),
+                     [&](const auto &a, const auto &b) { return number(a) < number(b); });
+    for (const SerialPortEntry &port : byNumber)
         lines << port.path.section(u'\\', -1) + portDetails(port);
-    }
     if (lines.isEmpty())
         lines << QStringLiteral("No serial port: the system lists none.");
 #else
+    const QList<SerialPortEntry> ordered = orderedSerialPorts(systemPorts);
     for (qint32 number = 1; number <= SioHighestPortIndex + 1; ++number) {
         const QString variable = portVariableName(number - 1);
         const QString configured = environment ? environment(variable) : QString();

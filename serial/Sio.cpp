@@ -1,7 +1,7 @@
 #include "Sio.h"
 
-#include "QtSerialDevice.h"
 #include "SerialDevice.h"
+#include "SystemSerialDevice.h"
 
 #include <map>
 
@@ -63,7 +63,7 @@ std::unique_ptr<SerialDevice> makeDevice(qint32 port)
 {
     if (deviceFactory())
         return deviceFactory()(port);
-    return std::make_unique<QtSerialDevice>(port);
+    return makeSystemSerialDevice(port);
 }
 
 } // namespace

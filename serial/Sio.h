@@ -66,8 +66,9 @@ SioEvents *sioEvents();
 // calls (a port that opened at another speed does not count as open: it is closed again).
 [[nodiscard]] qint32 OpenUnitPort(qint16 portIndex);
 
-// Where the layer gets its devices from. By default each index makes a QtSerialDevice on
-// the port's name (see PortNames.h); tests install a factory of in-memory devices.
+// Where the layer gets its devices from. By default each index makes the system's device on
+// the port's name (see SystemSerialDevice.h and PortNames.h); tests install a factory of
+// in-memory devices.
 using SerialDeviceFactory = std::function<std::unique_ptr<SerialDevice>(qint32 port)>;
 void setSerialDeviceFactory(SerialDeviceFactory factory);
 void resetSerialDeviceFactory();

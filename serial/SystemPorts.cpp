@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 namespace {
 
@@ -12,30 +11,11 @@ SerialPortsSource &portsSource()
     return source;
 }
 
-QList<SerialPortEntry> listedBySystem()
-{
-    QList<SerialPortEntry> ports;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        SerialPortEntry entry;
-        entry.path = info.systemLocation();
-        entry.description = info.description();
-#ifndef Q_OS_WIN
-        entry.byIdName = serialByIdName(entry.path);
-#endif
-        // A USB vendor number or a by-id link means a device on a bus, whatever its driver
-        // calls it.
-        entry.adapter = isAdapterDeviceName(entry.path) || info.hasVendorIdentifier() ||
-                        !entry.byIdName.isEmpty();
-        ports.append(entry);
-    }
-    return ports;
-}
-
 } // namespace
 
 QList<SerialPortEntry> systemSerialPorts()
 {
-    return portsSource() ? portsSource()() : listedBySystem();
+    return portsSource() ? portsSource()() : portsListedBySystem();
 }
 
 void setSystemSerialPortsSource(SerialPortsSource source)

@@ -11,7 +11,7 @@
 
 struct SerialPortEntry
 {
-    QString path;         // e.g. /dev/ttyUSB0
+    QString path;         // e.g. /dev/ttyUSB0; on Windows the port's name, COM3
     QString description;  // e.g. the adapter's product name, "FT232R USB UART"; may be empty
     bool adapter = false; // a USB (or Bluetooth) adapter rather than a UART on the board
     QString byIdName;     // its name under /dev/serial/by-id, empty when it has none
@@ -22,6 +22,10 @@ struct SerialPortEntry
 // The serial ports listed right now. Asked afresh at every call, so an adapter plugged back in
 // under another device name is found; tests can put a list of their own in its place.
 QList<SerialPortEntry> systemSerialPorts();
+
+// What the system lists, asked directly (no test's list): through Qt Serial Port on Linux, the
+// device manager's Ports class and the registry's SERIALCOMM key on Windows.
+QList<SerialPortEntry> portsListedBySystem();
 
 using SerialPortsSource = std::function<QList<SerialPortEntry>()>;
 void setSystemSerialPortsSource(SerialPortsSource source);

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "Appearance.h"
-#include "X11Window.h"
+#include "PlatformWindow.h"
 
 namespace {
 
@@ -51,20 +51,7 @@ protected:
 private:
     // The window is created but not mapped yet: the window manager reads these when it maps
     // the window.
-    void hintWindowManager()
-    {
-        if (!X11Window::available() || m_kind == WindowKind::Ordinary)
-            return;
-        const WId id = m_window->winId();
-        X11Window::addStateBeforeMap(id, "_NET_WM_STATE_SKIP_TASKBAR");
-        if (m_kind == WindowKind::FixedOutOfTaskBar)
-            X11Window::allowOnlyClosing(id);
-        // A window made anew would otherwise lose its maximized state to the new one.
-        if (m_window->windowState() & Qt::WindowMaximized) {
-            X11Window::addStateBeforeMap(id, "_NET_WM_STATE_MAXIMIZED_VERT");
-            X11Window::addStateBeforeMap(id, "_NET_WM_STATE_MAXIMIZED_HORZ");
-        }
-    }
+    void hintWindowManager() { PlatformWindow::beforeShow(m_window, m_kind); }
 
     // Key presses that no control of the window took.
     bool keyPress(QKeyEvent *event)
@@ -90,29 +77,11 @@ private:
     WindowKind m_kind;
 };
 
-// The flags of a window of this kind; Ordinary windows keep those they were made with.
-Qt::WindowFlags flagsFor(WindowKind kind, Qt::WindowFlags made)
-{
-    switch (kind) {
-    case WindowKind::Ordinary:
-        return made;
-    case WindowKind::FixedOutOfTaskBar:
-        // A tool window stays out of the task bar on every platform, and window managers
-        // offer it fewer of the things it must not do (no full screen).
-        return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    case WindowKind::MaximizedOutOfTaskBar:
-        // Where the window manager cannot be asked, opening maximized comes first: tool
-        // windows are not maximized.
-        return Qt::Window;
-    }
-    return made;
-}
-
 } // namespace
 
 void setUpWindow(QWidget *window, const QString &name, const QString &caption, WindowKind kind)
 {
-    window->setWindowFlags(flagsFor(kind, window->windowFlags()));
+    window->setWindowFlags(PlatformWindow::flagsFor(kind, window->windowFlags()));
     window->setAttribute(Qt::WA_DeleteOnClose);
     // Every window keeps the program running while it is open, a tool window too.
     window->setAttribute(Qt::WA_QuitOnClose);

@@ -3,7 +3,8 @@
 #include <QWidget>
 
 // Hints to an X11 window manager that the toolkit has no call for, written through the
-// platform's native interface. Elsewhere (Windows, Wayland, offscreen) they do nothing.
+// platform's native interface. Built for Linux only; without an X server (Wayland, offscreen)
+// they do nothing.
 namespace X11Window {
 
 // Whether the program runs on an X server.

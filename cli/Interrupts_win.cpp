@@ -1,0 +1,66 @@
+#include "Interrupts.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+
+#include <windows.h>
+
+namespace {
+
+std::atomic<bool> signalled{false};
+std::atomic<Interrupts *> listener{nullptr};
+HANDLE handled = nullptr; // set once the event loop has told everyone
+
+// How long a closing console waits for the port to be closed before the process ends; Windows
+// itself ends it after five seconds.
+constexpr DWORD CloseGrace = 3000;
+
+// Runs on a thread of its own that the system starts for each event.
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    signalled = true;
+    if (Interrupts *interrupts = listener.load()) {
+        QMetaObject::invokeMethod(
+            interrupts,
+            [interrupts] {
+                emit interrupts->interrupted();
+                SetEvent(handled);
+            },
+            Qt::QueuedConnection);
+    }
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        return TRUE; // handled: the command stops on its own
+    default:
+        // The console is closing, or the user logging off: the process ends when this returns,
+        // so the port is closed first.
+        if (handled)
+            WaitForSingleObject(handled, CloseGrace);
+        return TRUE;
+    }
+}
+
+} // namespace
+
+// Made on first use as a child of the application, so that it goes with the event loop it
+// belongs to. The handler stays installed; after that it only sets the flag.
+Interrupts &Interrupts::instance()
+{
+    static Interrupts *interrupts = new Interrupts(QCoreApplication::instance());
+    return *interrupts;
+}
+
+bool Interrupts::raised()
+{
+    return signalled;
+}
+
+Interrupts::Interrupts(QObject *parent) : QObject(parent)
+{
+    handled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    listener = this;
+    connect(this, &QObject::destroyed, [] { listener = nullptr; });
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}

@@ -1,0 +1,565 @@
+#!/usr/bin/python3
+"""ombrel for Windows under Wine, against the simulated unit.
+
+Runs the shipped files (the zip as users unpack it) in a Wine prefix made for the run, on a
+virtual X server, with COM1 of the prefix leading to ombrel-unit (the Linux one) on a
+pseudo-terminal:
+  - ombrel-cli.exe: read (by name and as JSON), a verified write that the unit then holds,
+    reset --yes and its bytes, refused input (exit 2, nothing sent), the give-up after 50 polls
+    (exit 1), and the pacing of polls, acknowledgements and upload bytes;
+  - ombrel.exe: the splash, the main window, Set Up Remote and Get Parameters clicked, checked
+    from the unit's byte log, then Help > Contents on the guide (pictures of both);
+  - the installer: a silent per-user install, the installed program starts, the uninstaller
+    removes what was installed.
+
+  tests/windows/wine_test.py --stage DIR --setup SETUP.exe --unit build/ombrel-unit --out DIR
+
+Prints a line per check and a summary; exits 1 when a check failed.
+"""
+
+import argparse
+import glob
+import json
+import os
+import random
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# The bytes on the line (as the unit logs them) and the pacing the unit expects.
+POLL, READ, WRITE, RESET, RELEASE, CONNECTED = 0x31, 0x52, 0x57, 0x54, 0x39, 0x43
+POLL_SPACING_MS, DOWNLOAD_TICK_MS, UPLOAD_TICK_MS = 400, 200, 125
+# The end-to-end tolerances: no byte earlier than its schedule (estimated from the bytes
+# themselves, as nothing times the start of a command-line exchange) less 15 ms, none later
+# than 250 ms, and the median gap within 10 ms of the period.
+EARLY_MS, LATE_MS, MEDIAN_MS, MEDIAN_GAPS = 15, 250, 10, 5
+
+MAIN_TITLE = "Kovanstrel 95+ Tarrowin Config"
+PRODUCT = "Tarrowin Config"
+
+
+def say(text):
+    print(f"wine-test: {text}", flush=True)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def gaps_of(times):
+    return [b - a for a, b in zip(times, times[1:])]
+
+
+def describe(values):
+    return " ".join(f"{v:.1f}" for v in values)
+
+
+def schedule_miss(times, period):
+    """The first byte off its schedule, or None (as the Linux end-to-end tests judge it)."""
+    if not times:
+        return "no bytes"
+    start = statistics.median(t - k * period for k, t in enumerate(times))
+    for k, t in enumerate(times):
+        due = start + k * period
+        if t < due - EARLY_MS:
+            return f"byte {k} came {due - t:.1f} ms before its schedule ({period} ms period)"
+        if t > due + LATE_MS:
+            return f"byte {k} came {t - due:.1f} ms after its schedule ({period} ms period)"
+    gaps = gaps_of(times)
+    if len(gaps) >= MEDIAN_GAPS and abs(statistics.median(gaps) - period) > MEDIAN_MS:
+        return f"median gap {statistics.median(gaps):.1f} ms, {period} ± {MEDIAN_MS} expected"
+    return None
+
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        self.work = os.path.realpath(tempfile.mkdtemp(prefix="ombrel-wine-"))
+        self.prefix = os.path.join(self.work, "prefix")
+        self.com1 = os.path.join(self.work, "com1")
+        self.unit_log = os.path.join(self.work, "unit.log")
+        self.unit = None
+        self.unit_out = None
+        self.xvfb = None
+        self.passed, self.failed, self.notes = [], [], []
+        self.program, self.main = None, None
+        self.env = dict(os.environ)
+        self.env.update(
+            WINEPREFIX=self.prefix,
+            WINEDEBUG="-all",
+            # No Mono or Gecko: nothing here needs them, and their installers would ask.
+            WINEDLLOVERRIDES="mscoree,mshtml=",
+            WINEARCH="win64",
+            LANG="C.UTF-8",
+        )
+        self.env.pop("QT_QPA_PLATFORM", None)
+
+    # --- Set-up ---------------------------------------------------------------------------
+    def wine(self, *arguments, timeout=120, check_status=True):
+        # Output goes through files, not pipes: the processes Wine starts beside the program
+        # (services, the desktop) inherit its handles and would hold a pipe open long after the
+        # program has ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            status = subprocess.run(["wine", *arguments], env=self.env, stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=err, timeout=timeout).returncode
+            out.seek(0)
+            err.seek(0)
+            result = subprocess.CompletedProcess(arguments, status, out.read(), err.read())
+        if check_status and result.returncode != 0:
+            raise Failure(f"wine {' '.join(arguments)} exited {result.returncode}: "
+                          f"{result.stderr.decode(errors='replace')[-500:]}")
+        return result
+
+    def wineserver(self, option, timeout=60):
+        # The server outlives this call: it must not hold this script's output open.
+        subprocess.run(["wineserver", option], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+
+    def start_display(self):
+        for _ in range(20):
+            display = f":{random.randint(200, 399)}"
+            if os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"):
+                continue
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", display, "-screen", "0", "1280x1024x24", "-dpi", "96", "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.env["DISPLAY"] = display
+            for _ in range(100):
+                if subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0:
+                    return
+                if self.xvfb.poll() is not None:
+                    break
+                time.sleep(0.1)
+        raise Failure("no virtual X server would start")
+
+    def make_prefix(self):
+        started = time.monotonic()
+        self.wine("wineboot", "-i", timeout=600)
+        self.wineserver("-w", timeout=300)
+        # Windows' Arial is not here: Liberation Sans has its metrics, so the windows are laid
+        # out as they will be on Windows. The prefix gets the faces and Wine takes them for Arial.
+        fonts = os.path.join(self.prefix, "drive_c", "windows", "Fonts")
+        faces = sorted(glob.glob("/usr/share/fonts/truetype/liberation*/LiberationSans-*.ttf"))
+        check(faces, "no Liberation Sans fonts (Debian: fonts-liberation2)")
+        for face in faces:
+            shutil.copy(face, fonts)
+        self.wine("reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v", "Arial", "/d",
+                  "Liberation Sans", "/f")
+        # COM1 leads to the unit's link, which each unit started below makes anew.
+        self.wine("reg", "add", r"HKLM\Software\Wine\Ports", "/v", "COM1", "/d", self.com1, "/f")
+        self.wineserver("-k")
+        self.wineserver("-w", timeout=60)
+        # The programs as the zip has them, on drive C:.
+        self.program_dir = os.path.join(self.prefix, "drive_c", "ombrel")
+        shutil.copytree(self.args.stage, self.program_dir)
+        # A server kept up for the whole run, so that each program starts without waiting for it.
+        self.wineserver("-p")
+        self.wine("cmd", "/c", "ver", timeout=120)
+        self.notes.append(f"Wine prefix made in {time.monotonic() - started:.0f} s")
+
+    def start_unit(self, *options):
+        self.stop_unit()
+        if os.path.exists(self.unit_log):
+            os.remove(self.unit_log)
+        self.unit_out = open(os.path.join(self.work, "unit.out"), "w+")
+        self.unit = subprocess.Popen([self.args.unit, "--link", self.com1, "--log", self.unit_log,
+                                      *options], stdout=self.unit_out, stderr=subprocess.STDOUT)
+        for _ in range(100):
+            if os.path.islink(self.com1):
+                return
+            time.sleep(0.05)
+        raise Failure(f"ombrel-unit did not start: {self.unit_output()}")
+
+    def stop_unit(self):
+        if self.unit and self.unit.poll() is None:
+            self.unit.send_signal(signal.SIGTERM)
+            try:
+                self.unit.wait(5)
+            except subprocess.TimeoutExpired:
+                self.unit.kill()
+        self.unit = None
+
+    def unit_output(self):
+        if not self.unit_out:
+            return ""
+        self.unit_out.flush()
+        self.unit_out.seek(0)
+        return self.unit_out.read()
+
+    def logged(self, direction=None):
+        """The bytes the unit logged: (from_pc, value, ms), oldest first."""
+        entries = []
+        if os.path.exists(self.unit_log):
+            with open(self.unit_log) as log:
+                for line in log:
+                    entry = json.loads(line)
+                    if "dir" in entry:
+                        entries.append((entry["dir"] == "in", entry["value"], entry["ms"]))
+        if direction is None:
+            return entries
+        return [e for e in entries if e[0] == (direction == "in")]
+
+    def values(self, direction):
+        return [value for _, value, _ in self.logged(direction)]
+
+    def wait_logged(self, direction, ending, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.values(direction)[-len(ending):] == ending:
+                return True
+            time.sleep(0.1)
+        return False
+
+    # --- ombrel-cli.exe -------------------------------------------------------------------
+    def cli(self, *arguments, timeout=60):
+        started = time.monotonic()
+        result = self.wine(os.path.join(self.program_dir, "ombrel-cli.exe"), *arguments,
+                           timeout=timeout, check_status=False)
+        out = result.stdout.decode(errors="replace").replace("\r\n", "\n")
+        err = result.stderr.decode(errors="replace").replace("\r\n", "\n")
+        # Only the program's own lines: Wine may add its own notes on standard error.
+        err = "".join(line for line in err.splitlines(True) if line.startswith("ombrel-cli"))
+        return result.returncode, out, err, time.monotonic() - started
+
+    def test_read(self):
+        self.start_unit("--settings", "12,34,1,70,80,25", "--speed", "off")
+        status, out, err, _ = self.cli("read")
+        check(status == 0, f"read exited {status}: {err}")
+        check(out == "calibration 12\nlock-delay 34\nrelock-after-stop yes\nalarm-1 70\n"
+                     "alarm-2 80\nlock-speed 25\n", f"read printed {out!r}")
+        check(self.values("in") == [POLL, READ, POLL, POLL, POLL, POLL, POLL],
+              f"the unit got {self.values('in')}")
+        check(self.values("out") == [CONNECTED, 12, 34, 1, 70, 80, 25],
+              f"the unit sent {self.values('out')}")
+        acks = [ms for pc, v, ms in self.logged("in")][1:]
+        miss = schedule_miss(acks, DOWNLOAD_TICK_MS)
+        check(miss is None, f"download pacing: {miss} (gaps {describe(gaps_of(acks))})")
+        return f"download: 'R' and acknowledgements every {describe(gaps_of(acks))} ms"
+
+    def test_read_json(self):
+        self.start_unit("--settings", "0,255,0,1,2,3", "--speed", "off")
+        status, out, err, _ = self.cli("read", "--json")
+        check(status == 0, f"read --json exited {status}: {err}")
+        values = json.loads(out)
+        expected = {"calibration": 0, "lock-delay": 255, "relock-after-stop": False,
+                    "alarm-1": 1, "alarm-2": 2, "lock-speed": 3}
+        check(values == expected, f"read --json gave {values}")
+        return out.replace("\n", " ").replace("  ", " ")
+
+    def test_polls(self):
+        self.start_unit("--answer-poll", "6", "--speed", "off")
+        status, _, err, _ = self.cli("read")
+        check(status == 0, f"read exited {status}: {err}")
+        entries = self.logged("in")
+        polls = [ms for _, v, ms in entries[:entries.index(next(e for e in entries if e[1] == READ))]]
+        check(len(polls) == 6, f"{len(polls)} polls before 'R', 6 expected")
+        miss = schedule_miss(polls, POLL_SPACING_MS)
+        check(miss is None, f"poll pacing: {miss} (gaps {describe(gaps_of(polls))})")
+        return f"set-up: polls every {describe(gaps_of(polls))} ms"
+
+    def test_write(self):
+        self.start_unit("--settings", "120,5,1,70,85,15", "--speed", "off")
+        status, out, err, _ = self.cli("write", "99,7,no,65,75,20")
+        check(status == 0, f"write exited {status}: {err}")
+        check(out.startswith("verified:") and "99,7,no,65,75,20" in out, f"write printed {out!r}")
+        unit_says = self.unit_output()
+        check("settings 99,7,0,65,75,20" in unit_says.splitlines(),
+              f"the unit does not hold the settings: {unit_says!r}")
+        entries = self.logged("in")
+        first_write = next(i for i, e in enumerate(entries) if e[1] == WRITE)
+        upload = entries[first_write:first_write + 7]
+        check([v for _, v, _ in upload] == [WRITE, 99, 7, 0, 65, 75, 20],
+              f"upload bytes {[v for _, v, _ in upload]}")
+        settings = [ms for _, _, ms in upload[1:]]
+        miss = schedule_miss(settings, UPLOAD_TICK_MS)
+        check(miss is None, f"upload pacing: {miss} (gaps {describe(gaps_of(settings))})")
+        # The history goes to the user's local application data folder.
+        history = glob.glob(os.path.join(self.prefix, "drive_c", "users", "*", "AppData", "Local",
+                                         "**", "history.jsonl"), recursive=True)
+        check(history, "no history.jsonl in the local application data folder")
+        with open(history[0]) as file:
+            last = json.loads(file.read().splitlines()[-1])
+        check(last.get("outcome") == "verified" and last.get("command") == "write",
+              f"history says {last}")
+        where = os.path.relpath(history[0], os.path.join(self.prefix, "drive_c"))
+        return f"upload: settings every {describe(gaps_of(settings))} ms; history in C:\\{where}"
+
+    def test_reset(self):
+        self.start_unit("--speed", "off")
+        status, _, err, _ = self.cli("reset", "--yes")
+        check(status == 0, f"reset --yes exited {status}: {err}")
+        check(self.values("in") == [POLL, RESET, RELEASE], f"the unit got {self.values('in')}")
+        return "the unit got '1', 'T', '9'"
+
+    def test_refused(self):
+        self.start_unit("--speed", "off")
+        rows = [
+            (["write", "120,5,yes,70,85,256"],
+             'lock-speed "256": must be a whole number from 0 to 255; nothing was sent'),
+            (["write", "120,5,maybe,70,85,15"],
+             'relock-after-stop "maybe": must be yes, no, 1 or 0; nothing was sent'),
+        ]
+        for arguments, message in rows:
+            status, out, err, _ = self.cli(*arguments)
+            check(status == 2, f"{' '.join(arguments)} exited {status}, 2 expected")
+            check(out == "" and err == f"ombrel-cli: {message}\n", f"{arguments}: {err!r}")
+        check(self.logged() == [], f"the unit got bytes: {self.values('in')}")
+        return f"{len(rows)} refused, exit 2, nothing sent"
+
+    def test_give_up(self):
+        self.start_unit("--answer-poll", "never", "--speed", "off")
+        status, out, err, took = self.cli("read", timeout=60)
+        check(status == 1, f"read exited {status}, 1 expected: {err}")
+        check(err.startswith("ombrel-cli: Error connecting did you cycle power?"), f"said {err!r}")
+        time.sleep(0.5)
+        polls = [ms for _, v, ms in self.logged("in")]
+        check(self.values("in") == [POLL] * 50, f"the unit got {len(polls)} bytes, 50 polls expected")
+        miss = schedule_miss(polls, POLL_SPACING_MS)
+        gaps = sorted(gaps_of(polls))
+        check(miss is None, f"give-up pacing: {miss}")
+        return (f"50 polls over {polls[-1] - polls[0]:.0f} ms, gaps {gaps[0]:.1f} to "
+                f"{gaps[-1]:.1f} ms, median {statistics.median(gaps):.1f} ms; {took:.1f} s")
+
+    # --- ombrel.exe -----------------------------------------------------------------------
+    def window(self, title, seconds, process=None):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if process is not None and process.poll() is not None:
+                raise Failure(f"the program ended ({process.returncode}) before \"{title}\" showed")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                                   env=self.env, capture_output=True, text=True).stdout.split()
+            if found:
+                return found[0]
+            time.sleep(0.2)
+        raise Failure(f"no window \"{title}\" within {seconds} s")
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool", *arguments], env=self.env, check=True, capture_output=True)
+
+    def picture(self, window, name):
+        path = os.path.join(self.args.out, name)
+        subprocess.run(["import", "-window", window, path], env=self.env, check=True,
+                       capture_output=True)
+        return path
+
+    def start_program(self, exe):
+        log = open(os.path.join(self.work, "ombrel.log"), "w")
+        return subprocess.Popen(["wine", exe], env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT)
+
+    def end_program(self, process):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        self.wine("taskkill", "/f", "/im", "ombrel.exe", check_status=False)
+
+    def test_program(self):
+        settings = [12, 34, 1, 70, 80, 25]
+        self.start_unit("--settings", ",".join(map(str, settings)), "--speed", "off")
+        started = time.monotonic()
+        self.program = self.start_program(os.path.join(self.program_dir, "ombrel.exe"))
+        splash = self.window("^ombrel$", 60, self.program)
+        splash_took = time.monotonic() - started
+        self.picture(splash, "wine-splash.png")
+        self.xdotool("windowfocus", "--sync", splash, "key", "space")
+        self.main = self.window(f"^{MAIN_TITLE.replace('+', '[+]')}$", 20, self.program)
+        time.sleep(1)
+        geometry = dict(line.split("=") for line in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", self.main], env=self.env,
+            capture_output=True, text=True).stdout.split())
+        width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        # The buttons by their place in twips in the Control frame at 6240, 120 of the client
+        # area under the menu bar (15 twips a pixel at 96 dpi).
+        menu = height - 3330 // 15
+
+        def click(left, top, w, h):
+            self.xdotool("mousemove", "--window", self.main, str((6240 + left + w // 2) // 15),
+                         str(menu + (120 + top + h // 2) // 15), "click", "1")
+
+        click(120, 240, 1095, 495)  # Set Up Remote
+        check(self.wait_logged("out", [CONNECTED], 15),
+              f"the unit never answered a poll (it got {self.values('in')})")
+        time.sleep(1)  # the reply is read on the next tick, the connection made on the one after
+        click(120, 840, 1095, 495)  # Get Parameters
+        check(self.wait_logged("in", [READ, POLL, POLL, POLL, POLL, POLL], 15),
+              f"no download: the unit got {self.values('in')} and sent {self.values('out')}")
+        check(self.values("out")[-7:] == [CONNECTED, *settings],
+              f"the unit sent {self.values('out')}")
+        time.sleep(1)
+        self.picture(self.main, "wine-main.png")
+        return (f"splash after {splash_took:.1f} s, {width}x{height} main window, connected and "
+                f"downloaded {settings} (wine-splash.png, wine-main.png)")
+
+    def test_help(self):
+        """Help > Contents in the program test_program left open: the guide, by its title."""
+        check(self.program is not None and self.program.poll() is None and self.main,
+              "the program is not running")
+        with open(os.path.join(self.program_dir, "help", "index.html"), encoding="utf-8") as page:
+            text = page.read()
+        guide = text[text.index("<title>") + 7:text.index("</title>")]
+        self.xdotool("windowfocus", "--sync", self.main, "key", "alt+h")
+        time.sleep(0.5)
+        self.xdotool("key", "c")
+        started = time.monotonic()
+        help_window = self.window(f"^{guide}$", 30, self.program)
+        took = time.monotonic() - started
+        time.sleep(1.5)
+        self.picture(help_window, "wine-help.png")
+        return f"\"{guide}\" shown {took:.1f} s after the click (wine-help.png)"
+
+    def end_programs(self):
+        if self.program is not None:
+            self.end_program(self.program)
+            self.program = None
+            self.main = None
+
+    # --- The installer --------------------------------------------------------------------
+    def test_installer(self):
+        users = os.path.join(self.prefix, "drive_c", "users")
+        user = next(u for u in os.listdir(users) if u not in ("Public", "public"))
+        installed = os.path.join(users, user, "AppData", "Local", "Programs", "ombrel")
+        shortcut = os.path.join(users, user, "AppData", "Roaming", "Microsoft", "Windows",
+                                "Start Menu", "Programs", f"{PRODUCT}.lnk")
+        started = time.monotonic()
+        self.wine(self.args.setup, "/S", timeout=300)
+        for _ in range(100):
+            if os.path.exists(os.path.join(installed, "uninstall.exe")):
+                break
+            time.sleep(0.1)
+        install_took = time.monotonic() - started
+        shipped = sorted(os.path.relpath(os.path.join(d, f), self.args.stage)
+                         for d, _, files in os.walk(self.args.stage) for f in files)
+        missing = [f for f in shipped if not os.path.exists(os.path.join(installed, f))]
+        check(not missing, f"not installed into {installed}: {missing[:5]}")
+        check(os.path.exists(shortcut), f"no Start-menu entry at {shortcut}")
+        key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ombrel"
+        listed = self.wine("reg", "query", key, check_status=False)
+        check(listed.returncode == 0 and b"DisplayName" in listed.stdout,
+              "the uninstaller is not listed under HKCU")
+
+        # The installed program starts and shows its splash, then its main window.
+        self.start_unit("--speed", "off")
+        program = self.start_program(os.path.join(installed, "ombrel.exe"))
+        try:
+            splash = self.window("^ombrel$", 60, program)
+            self.xdotool("windowfocus", "--sync", splash, "key", "space")
+            self.window(f"^{MAIN_TITLE.replace('+', '[+]')}$", 20, program)
+        finally:
+            self.end_program(program)
+
+        started = time.monotonic()
+        self.wine(os.path.join(installed, "uninstall.exe"), "/S", timeout=120)
+        # The uninstaller runs a copy of itself and returns at once: wait for it to finish.
+        for _ in range(300):
+            if not os.path.exists(installed):
+                break
+            time.sleep(0.1)
+        left = [os.path.relpath(os.path.join(d, f), installed)
+                for d, _, files in os.walk(installed) for f in files]
+        check(not os.path.exists(installed), f"the uninstaller left {left[:5] or installed}")
+        check(not os.path.exists(shortcut), "the Start-menu entry is still there")
+        listed = self.wine("reg", "query", key, check_status=False)
+        check(listed.returncode != 0, "the uninstaller is still listed")
+        return (f"{len(shipped)} files installed in {install_took:.1f} s, started, "
+                f"removed in {time.monotonic() - started:.1f} s")
+
+    # --- The run --------------------------------------------------------------------------
+    def run_test(self, name, test):
+        started = time.monotonic()
+        try:
+            detail = test()
+            self.passed.append(name)
+            say(f"PASS {name} ({time.monotonic() - started:.1f} s): {detail}")
+        except (Failure, subprocess.SubprocessError, OSError, ValueError, KeyError,
+                StopIteration) as error:
+            self.failed.append(name)
+            say(f"FAIL {name} ({time.monotonic() - started:.1f} s): {error}")
+            unit_says = self.unit_output().strip().splitlines()[-5:]
+            if unit_says:
+                say(f"  ombrel-unit: {' | '.join(unit_says)}")
+        finally:
+            self.stop_unit()
+
+    def cleanup(self):
+        self.end_programs()
+        self.stop_unit()
+        self.wineserver("-k")
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        if self.args.keep:
+            say(f"the prefix stays in {self.work}")
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+    def run(self):
+        started = time.monotonic()
+        try:
+            self.start_display()
+            self.make_prefix()
+        except (Failure, subprocess.SubprocessError, OSError) as error:
+            say(f"FAIL set-up: {error}")
+            return 1
+        tests = [
+            ("cli read", self.test_read),
+            ("cli read --json", self.test_read_json),
+            ("cli poll pacing", self.test_polls),
+            ("cli write verified", self.test_write),
+            ("cli reset --yes", self.test_reset),
+            ("cli refused input", self.test_refused),
+            ("cli gives up after 50 polls", self.test_give_up),
+            ("ombrel.exe", self.test_program),
+            ("ombrel.exe help", self.test_help),
+            ("installer", self.test_installer),
+        ]
+        only = self.args.only
+        for name, test in tests:
+            if only and not any(o in name for o in only):
+                continue
+            if name == "installer":
+                self.end_programs()
+            self.run_test(name, test)
+        self.end_programs()
+        for note in self.notes:
+            say(note)
+        total = time.monotonic() - started
+        if self.failed:
+            say(f"FAILED {len(self.failed)} of {len(self.failed) + len(self.passed)}: "
+                f"{', '.join(self.failed)} ({total:.0f} s)")
+            return 1
+        say(f"passed all {len(self.passed)} ({total:.0f} s)")
+        return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--stage", required=True, help="the shipped files, as the zip has them")
+    parser.add_argument("--setup", required=True, help="the installer")
+    parser.add_argument("--unit", required=True, help="the Linux ombrel-unit")
+    parser.add_argument("--out", required=True, help="where the pictures go")
+    parser.add_argument("--keep", action="store_true", help="leave the Wine prefix for a look")
+    parser.add_argument("--only", action="append", help="run the tests whose name has this")
+    args = parser.parse_args()
+    args.stage, args.setup, args.unit = map(os.path.realpath, (args.stage, args.setup, args.unit))
+    os.makedirs(args.out, exist_ok=True)
+    run = Run(args)
+    try:
+        return run.run()
+    finally:
+        run.cleanup()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
