@@ -8,12 +8,7 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "HistoryFile.h"
 #include "SettingsText.h"
 
 namespace History {
@@ -95,56 +90,14 @@ bool append(const QJsonObject &line, QString *problem)
         *problem = QStringLiteral("cannot make the folder %1").arg(QFileInfo(file).path());
         return false;
     }
-    const auto failed = [&](int error) {
-        *problem = QStringLiteral("cannot write %1: %2")
-                       .arg(file, QString::fromLocal8Bit(std::strerror(error)));
+    const QByteArray text = orderedJson(line, {"time", "port", "device", "command", "before",
+                                               "written", "after", "outcome", "exit"}) +
+                            '\n';
+    QString error;
+    if (!appendWholeLine(file, text, &error)) {
+        *problem = QStringLiteral("cannot write %1: %2").arg(file, error);
         return false;
-    };
-    const int fd =
-        ::open(QFile::encodeName(file).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return failed(errno);
-
-    QByteArray text = orderedJson(line, {"time", "port", "device", "command", "before", "written",
-                                         "after", "outcome", "exit"}) +
-                      '\n';
-    // A file that does not end in a line break (an older entry cut short) gets one first, so
-    // that this entry is a line of its own.
-    struct stat status
-    {
-    };
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return failed(error);
     }
-    const off_t size = status.st_size;
-    if (size > 0) {
-        // When the last byte cannot be read, a line break too many costs only an empty line.
-        char last = 0;
-        if (::pread(fd, &last, 1, size - 1) != 1 || last != '\n')
-            text.prepend('\n');
-    }
-
-    // One write of the whole line, so that two programs appending at once do not mix lines;
-    // when the file system takes only part of it (it is full), the part is taken back, so that
-    // no half line stays. The line is on the disk before the result is told.
-    const ssize_t written = ::write(fd, text.constData(), static_cast<size_t>(text.size()));
-    const int writeError = errno;
-    if (written != text.size()) {
-        if (written > 0 && ::ftruncate(fd, size) != 0) {
-            // Nothing more can be done; the reader shows the half line as not an entry.
-        }
-        ::close(fd);
-        return failed(written < 0 ? writeError : ENOSPC);
-    }
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return failed(error);
-    }
-    if (::close(fd) != 0)
-        return failed(errno);
     return true;
 }
 

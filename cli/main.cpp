@@ -24,8 +24,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(OMBREL_VERSION));
 
     // A reader that goes away (ombrel-cli ... | head -1) makes the next write fail with EPIPE,
-    // which is reported, instead of ending the program where it stands.
+    // which is reported, instead of ending the program where it stands. (Windows has no such
+    // signal: there the write fails anyway.)
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     Progress progress;
     const CommandLine line = parseCommandLine(QCoreApplication::arguments().mid(1));
