@@ -23,6 +23,12 @@ The program asks with one byte at a time:
        the CPU time that the program and the prefix's wineserver use is measured for a few
        seconds; more than a little means a loop that polls a dead port without end.
 
+A Linux pseudo-terminal holds 8 data bits without parity only (the kernel forces CS8 and clears
+PARENB at every change). When the line cannot keep the 7E2 frame set before the start,
+OMBREL_TEST_FRAME_8N_ONLY=1 tells the program so: it then asks for no other frame, whose data
+bits and parity could not be read back, and whose odd-parity flag left without PARENB makes Wine
+read the port's parity as no value at all and refuse every later setting.
+
 Exit status: the program's, or 1 when the program's CPU time after the hang-up was too much, or
 it did not end in time.
 """
@@ -158,6 +164,8 @@ class Line:
         self.echo_left = 0
         self.echo = b""
         self.hung_up_at = None
+        _, _, cflag, _, _, _, _ = termios.tcgetattr(self.slave)
+        self.frame_8n_only = (cflag & termios.CSIZE) != termios.CS7 or not cflag & termios.PARENB
 
     def read(self, timeout):
         if self.master is None:
@@ -245,6 +253,9 @@ def main():
         log("%s is %s" % (com, line.path))
 
         env["OMBREL_TEST_COM"] = str(options.com)
+        if line.frame_8n_only:
+            log("the line holds 8 data bits without parity only")
+            env["OMBREL_TEST_FRAME_8N_ONLY"] = "1"
         child = subprocess.Popen(["wine"] + program, env=env)
         started = time.monotonic()
         cpu_at_start = None

@@ -138,6 +138,9 @@ private slots:
         QTest::newRow("4800 8O1") << 4800 << 1 << 0 << 8 << "1"
                                   << "1"
                                   << "0";
+        QTest::newRow("19200 8N2") << 19200 << 0 << 2 << 8 << "0"
+                                   << "0"
+                                   << "1";
         QTest::newRow("9600 8N1, the unit's") << 9600 << 0 << 0 << 8 << "0"
                                               << "0"
                                               << "0";
@@ -152,6 +155,11 @@ private slots:
         QFETCH(QString, parenb);
         QFETCH(QString, parodd);
         QFETCH(QString, cstopb);
+        // A Linux pseudo-terminal keeps 8 data bits without parity only: another frame could
+        // not be read back, and would leave the line in a state Wine reads as no parity at all.
+        if (qEnvironmentVariableIntValue("OMBREL_TEST_FRAME_8N_ONLY") &&
+            (dataBits != 8 || parity != 0))
+            QSKIP("the line holds 8 data bits without parity only");
 
         QCOMPARE(m_device->configure(baud, -1, -1, -1), qint32(SioOk));
         QCOMPARE(m_device->configure(-1, parity, stopBits, dataBits), qint32(SioOk));
