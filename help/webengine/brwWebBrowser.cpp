@@ -1,6 +1,5 @@
 #include "brwWebBrowser.h"
 
-#include <QPointer>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -102,13 +101,13 @@ brwWebBrowser::brwWebBrowser(QWidget *parent)
 
     connect(this, &QWebEngineView::loadStarted, this, [this] {
         m_navigationRequested = false;
-        m_question = 0;
+        *m_question = 0;
         m_watchdog.start();
     });
     // A jump within the same page changes the address without loading anything.
     connect(this, &QWebEngineView::urlChanged, this, [this] {
         m_navigationRequested = false;
-        m_question = 0;
+        *m_question = 0;
     });
     connect(helpPage, &QWebEnginePage::loadingChanged, this, &brwWebBrowser::loadingChanged);
     connect(
@@ -280,7 +279,7 @@ void brwWebBrowser::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus
 {
     const bool hung = m_endedAsHung;
     m_endedAsHung = false;
-    m_question = 0;
+    *m_question = 0;
     if (status == QWebEnginePage::NormalTerminationStatus && !hung)
         return;
     // Should the process that draws the browser's own page end too, the browser stops trying.
@@ -306,17 +305,17 @@ void brwWebBrowser::watchRenderer()
 {
     if (!Busy()) {
         m_watchdog.stop();
-        m_question = 0;
+        *m_question = 0;
         return;
     }
     const qint64 pid = page()->renderProcessPid();
     if (pid <= 0) {
-        m_question = 0;
+        *m_question = 0;
         return;
     }
-    if (m_question != 0 && m_questionedPid == pid) {
+    if (*m_question != 0 && m_questionedPid == pid) {
         if (m_questionAge.elapsed() >= m_hangTimeoutMs) {
-            m_question = 0;
+            *m_question = 0;
             m_endedAsHung = true;
             endProcess(pid);
         }
@@ -324,13 +323,16 @@ void brwWebBrowser::watchRenderer()
     }
     static int lastQuestion = 0;
     const int question = ++lastQuestion;
-    m_question = question;
+    *m_question = question;
     m_questionedPid = pid;
     m_questionAge.start();
-    QPointer<brwWebBrowser> self(this);
+    // The page answers pending questions while it is destroyed, after this window's own part is
+    // gone: the answer reaches only the question's state, and only while that still exists.
+    const std::weak_ptr<int> outstanding = m_question;
     page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-                          [self, question](const QVariant &) {
-                              if (self && self->m_question == question)
-                                  self->m_question = 0;
+                          [outstanding, question](const QVariant &) {
+                              if (const auto asked = outstanding.lock();
+                                  asked && *asked == question)
+                                  *asked = 0;
                           });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
@@ -91,7 +93,8 @@ private:
     // unanswered for m_hangTimeoutMs is hung.
     QTimer m_watchdog;
     int m_hangTimeoutMs = 10000;
-    int m_question = 0;         // the question outstanding, 0 when none
+    // the question outstanding, 0 when none; shared with the answer's callback
+    std::shared_ptr<int> m_question = std::make_shared<int>(0);
     qint64 m_questionedPid = 0; // the process it went to
     QElapsedTimer m_questionAge;
     bool m_endedAsHung = false;
