@@ -8,12 +8,22 @@
 #include <poll.h>
 #endif
 
+namespace {
+
+// How soon a hang-up that Qt keeps quiet about is noticed: well within a second, the period of
+// the slowest exchange, for one poll() of a few microseconds each time.
+constexpr int HangUpCheckMs = 200;
+
+} // namespace
+
 QtSerialDevice::QtSerialDevice(qint32 portIndex, QObject *parent) : SerialDevice(parent)
 {
     m_port.setPortName(unitPortName(portIndex));
     connect(&m_port, &QSerialPort::readyRead, this, &SerialDevice::received);
     connect(&m_port, &QSerialPort::bytesWritten, this, &SerialDevice::written);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialDevice::onError);
+    m_hangUpCheck.setInterval(HangUpCheckMs);
+    connect(&m_hangUpCheck, &QTimer::timeout, this, &QtSerialDevice::checkForHangUp);
 }
 
 QtSerialDevice::~QtSerialDevice()
@@ -25,6 +35,9 @@ qint32 QtSerialDevice::open()
 {
     if (m_port.open(QIODevice::ReadWrite)) {
         m_port.setFlowControl(QSerialPort::NoFlowControl);
+#ifdef Q_OS_UNIX
+        m_hangUpCheck.start();
+#endif
         return SioOk;
     }
     switch (m_port.error()) {
@@ -85,6 +98,7 @@ void QtSerialDevice::close()
     // window closes must not be lost.
     if (m_port.isOpen())
         m_port.flush();
+    m_hangUpCheck.stop();
     m_port.close();
 }
 
@@ -136,10 +150,22 @@ void QtSerialDevice::onError(QSerialPort::SerialPortError error)
             }
             break;
         }
-        m_port.close();
-        emit lost();
+        closeLostPort();
         break;
     default:
         break;
     }
+}
+
+void QtSerialDevice::checkForHangUp()
+{
+    if (m_port.isOpen() && hasHungUp())
+        closeLostPort();
+}
+
+void QtSerialDevice::closeLostPort()
+{
+    m_hangUpCheck.stop();
+    m_port.close();
+    emit lost();
 }

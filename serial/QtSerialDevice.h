@@ -3,6 +3,7 @@
 #include "SerialDevice.h"
 
 #include <QSerialPort>
+#include <QTimer>
 
 // A real serial port through QSerialPort.
 //
@@ -12,6 +13,10 @@
 // port at once and the device says it is lost; from then on the layer treats the port as not
 // open. A write error from a device that has not hung up drops the bytes still queued and says
 // so (writeFailed); read errors from such a device are passing and leave the port open.
+//
+// Newer Qt (6.8) reports no error at all when the other end goes away, not until something is
+// written; a port that is only read from would stay open on a dead line. So while the port is
+// open the device also looks for a hang-up itself, a few times a second.
 class QtSerialDevice : public SerialDevice
 {
     Q_OBJECT
@@ -32,6 +37,9 @@ public:
 private:
     void onError(QSerialPort::SerialPortError error);
     bool hasHungUp() const; // the device reports a hang-up or an error condition
+    void checkForHangUp();
+    void closeLostPort();
 
     QSerialPort m_port;
+    QTimer m_hangUpCheck;
 };
