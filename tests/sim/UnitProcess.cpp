@@ -37,7 +37,7 @@ int UnitProcess::stop(int signalNumber)
     if (m_process.state() == QProcess::NotRunning)
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     ::kill(static_cast<pid_t>(m_process.processId()), signalNumber);
-    if (!m_process.waitForFinished(5000) || m_process.exitStatus() != QProcess::NormalExit)
+    if (!m_process.waitForFinished(UnitExitWaitMs) || m_process.exitStatus() != QProcess::NormalExit)
         return -1;
     return m_process.exitCode();
 }

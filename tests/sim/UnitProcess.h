@@ -8,6 +8,10 @@
 
 #include "UnitLog.h"
 
+// How long a test waits at most for the unit to end. A ceiling, not a measurement: a wait returns
+// as soon as the unit has ended, and a machine busy with other builds can take seconds.
+constexpr int UnitExitWaitMs = 30000;
+
 // ombrel-unit run for a test, in a folder of its own: the line is linked at linkPath() and
 // every byte is logged to logPath(). The binary's path comes from OMBREL_UNIT_BINARY.
 class UnitProcess

@@ -102,7 +102,7 @@ void TestUnitProgram::help()
 {
     QProcess unit;
     unit.start(QStringLiteral(OMBREL_UNIT_BINARY), {QStringLiteral("--help")});
-    QVERIFY(unit.waitForFinished(5000));
+    QVERIFY(unit.waitForFinished(UnitExitWaitMs));
     QCOMPARE(unit.exitCode(), 0);
     const QString text = QString::fromLocal8Bit(unit.readAllStandardOutput());
     QVERIFY(text.contains(QStringLiteral("--hang-up-after")));
@@ -130,7 +130,7 @@ void TestUnitProgram::refusedCommandLine()
     QFETCH(QString, message);
     QProcess unit;
     unit.start(QStringLiteral(OMBREL_UNIT_BINARY), arguments);
-    QVERIFY(unit.waitForFinished(5000));
+    QVERIFY(unit.waitForFinished(UnitExitWaitMs));
     QCOMPARE(unit.exitCode(), exitCode);
     const QString error = QString::fromLocal8Bit(unit.readAllStandardError());
     QVERIFY2(error.startsWith(QStringLiteral("ombrel-unit: ")) && error.contains(message),
@@ -215,7 +215,7 @@ void TestUnitProgram::hangsUpMidExchange()
     QVERIFY(pc.send(bytes({ReadParameters})));
     QCOMPARE(pc.receive(1), QByteArray());
     QVERIFY(pc.lineDead());
-    QVERIFY(unit.process().waitForFinished(5000));
+    QVERIFY(unit.process().waitForFinished(UnitExitWaitMs));
     QCOMPARE(unit.process().exitCode(), 0);
     QVERIFY(unit.outputLines().contains(QStringLiteral("hang-up")));
     QVERIFY(!QFileInfo::exists(unit.linkPath()) && !QFileInfo(unit.linkPath()).isSymLink());
