@@ -21,16 +21,26 @@ QString chosenPortLine(qint32 portNumber, const QList<SerialPortEntry> &ports,
         return QStringLiteral("%1 is no port: COM numbers run from 1 to %2.")
             .arg(comName(portNumber))
             .arg(HighestPortNumber);
+#ifdef Q_OS_WIN
+    // COM n is the port named COMn: say what the system calls it.
+    Q_UNUSED(environment);
+    for (const SerialPortEntry &port : ports) {
+        if (port.path.compare(comName(portNumber), Qt::CaseInsensitive) == 0)
+            return port.description.isEmpty()
+                       ? QStringLiteral("%1 is on this machine.").arg(port.path)
+                       : QStringLiteral("%1 is %2.").arg(port.path, port.description);
+    }
+    return QStringLiteral("%1 is not among this machine's ports.").arg(comName(portNumber));
+#else
     const QString device = comDevice(portNumber, ports, environment);
     QString line = QStringLiteral("%1 is %2").arg(comName(portNumber), device);
-#ifndef Q_OS_WIN
     const QString variable = portVariableName(portNumber - 1);
     if (environment && !environment(variable).isEmpty())
         line += QStringLiteral(" (set by %1)").arg(variable);
     else if (portNumber > orderedSerialPorts(ports).size())
         line += QStringLiteral(", which the system does not list");
-#endif
     return line + u'.';
+#endif
 }
 
 } // namespace
