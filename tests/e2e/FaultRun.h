@@ -11,8 +11,9 @@
 #include "UnitProcess.h"
 
 // How much the program's resident memory may grow across a fault before it counts as a leak:
-// allocator pages and the toolkit's caches move by a few hundred KiB on their own.
-constexpr qint64 MemoryToleranceKb = 1024;
+// allocator pages and the toolkit's caches move by a few hundred KiB on their own, and with Qt 6.8
+// the first speed ticks and set-up after start take up to 1.1 MiB (measured on Debian 13) once.
+constexpr qint64 MemoryToleranceKb = 2048;
 
 // The real program with COM1 at a path the test owns, so that what stands behind COM1 can
 // change while the program runs: a simulated unit's line, something that is no serial port, or
