@@ -1,9 +1,9 @@
 #include <QApplication>
 
-#include "CommandLine.h"
 #include "common/BuiltInSettings.h"
 #include "Form1.h"
 #include "serial/Sio.h"
+#include "StartupOptions.h"
 
 #ifdef OMBREL_TEST_HOOKS
 #include "testing/BenchProbe.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandLine.h"
+#include "CliArguments.h"
 #include "Progress.h"
 
 // Runs the command and returns the exit status (ExitStatus.h).

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CommandLine.h"
+#include "CliArguments.h"
 #include "Commands.h"
 #include "ExitStatus.h"
 #include "Interrupts.h"

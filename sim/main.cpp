@@ -7,9 +7,9 @@
 
 #include "ByteLog.h"
 #include "QuitOnSignals.h"
+#include "SimulatorSession.h"
 #include "UnitLine.h"
 #include "UnitOptions.h"
-#include "UnitSession.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ int main(int argc, char *argv[])
     printLine(QStringLiteral("line ") + line.devicePath());
     if (!options.linkPath.isEmpty())
         printLine(QStringLiteral("link ") + options.linkPath);
-    UnitSession session(options.behaviour, line, log);
-    QObject::connect(&session, &UnitSession::hungUp, &app, [] { QCoreApplication::exit(0); });
+    SimulatorSession session(options.behaviour, line, log);
+    QObject::connect(&session, &SimulatorSession::hungUp, &app, [] { QCoreApplication::exit(0); });
     session.start();
     const int status = QCoreApplication::exec();
     line.hangUp();

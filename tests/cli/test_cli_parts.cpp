@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "CommandLine.h"
+#include "CliArguments.h"
 #include "FullDisk.h"
 #include "History.h"
 #include "serial/SioCodes.h"

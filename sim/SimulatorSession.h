@@ -10,13 +10,13 @@ class UnitLine;
 
 // Runs a simulated unit on a line: feeds it the bytes that arrive, sends what it says when it
 // says so, and reports every byte, mode and settings change to the log and standard output.
-class UnitSession : public QObject
+class SimulatorSession : public QObject
 {
     Q_OBJECT
 
 public:
-    UnitSession(const UnitBehaviour &behaviour, UnitLine &line, ByteLog &log,
-                QObject *parent = nullptr);
+    SimulatorSession(const UnitBehaviour &behaviour, UnitLine &line, ByteLog &log,
+                     QObject *parent = nullptr);
 
     // Prints the starting settings and mode and starts the unit's clock.
     void start();

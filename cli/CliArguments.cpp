@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "CliArguments.h"
 
 #include <QMap>
 #include <QSet>

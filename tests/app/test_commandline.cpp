@@ -6,7 +6,7 @@
 
 #include <QTemporaryFile>
 
-#include "app/CommandLine.h"
+#include "app/StartupOptions.h"
 #include "serial/SystemPorts.h"
 #include "support/PseudoTerminal.h"
 

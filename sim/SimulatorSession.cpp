@@ -1,4 +1,4 @@
-#include "UnitSession.h"
+#include "SimulatorSession.h"
 
 #include <QJsonArray>
 #include <QStringList>
@@ -33,14 +33,14 @@ void printLine(const QString &line)
     std::fflush(stdout);
 }
 
-UnitSession::UnitSession(const UnitBehaviour &behaviour, UnitLine &line, ByteLog &log,
-                         QObject *parent)
+SimulatorSession::SimulatorSession(const UnitBehaviour &behaviour, UnitLine &line, ByteLog &log,
+                                   QObject *parent)
     : QObject(parent), m_line(line), m_log(log), m_unit(behaviour, nowMs())
 {
     m_wake.setSingleShot(true);
     m_wake.setTimerType(Qt::PreciseTimer);
-    connect(&m_wake, &QTimer::timeout, this, &UnitSession::sendDue);
-    connect(&m_line, &UnitLine::received, this, &UnitSession::receive);
+    connect(&m_wake, &QTimer::timeout, this, &SimulatorSession::sendDue);
+    connect(&m_line, &UnitLine::received, this, &SimulatorSession::receive);
 
     m_unit.modeChanged = [this](SimulatedUnit::Mode mode) {
         const QString name = SimulatedUnit::modeName(mode);
@@ -52,14 +52,14 @@ UnitSession::UnitSession(const UnitBehaviour &behaviour, UnitLine &line, ByteLog
     };
 }
 
-void UnitSession::start()
+void SimulatorSession::start()
 {
     printSettings(m_unit.settings());
     printLine(QStringLiteral("mode ") + SimulatedUnit::modeName(m_unit.mode()));
     sendDue();
 }
 
-void UnitSession::receive(const QByteArray &bytes)
+void SimulatorSession::receive(const QByteArray &bytes)
 {
     for (const char c : bytes) {
         const auto byte = static_cast<quint8>(c);
@@ -77,7 +77,7 @@ void UnitSession::receive(const QByteArray &bytes)
     }
 }
 
-void UnitSession::sendDue()
+void SimulatorSession::sendDue()
 {
     const qint64 now = nowMs();
     for (const char c : m_unit.takeOutput(now)) {
@@ -94,7 +94,7 @@ void UnitSession::sendDue()
         m_wake.start(static_cast<int>(std::clamp<qint64>(next - now, 0, 86'400'000)));
 }
 
-void UnitSession::printSettings(const UnitProtocol::UnitParameters &settings)
+void SimulatorSession::printSettings(const UnitProtocol::UnitParameters &settings)
 {
     QJsonArray values;
     for (const quint8 value : settings)

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "StartupOptions.h"
 
 #include <QCommandLineParser>
 
