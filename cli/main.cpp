@@ -13,9 +13,10 @@
 #include "Commands.h"
 #include "ExitStatus.h"
 #include "Interrupts.h"
+#include "console/ConsoleVariables.h"
 #include "Progress.h"
 #include "serial/PortNames.h"
-#include "serial/Sio.h"
+#include "unit/UnitPort.h"
 
 int main(int argc, char *argv[])
 {
@@ -54,8 +55,11 @@ int main(int argc, char *argv[])
                 QFileInfo(line.device).absoluteFilePath().toLocal8Bit());
     }
 
-    Interrupts::instance();
-    const int status = runCommand(line, progress);
-    SioCloseAll();
+    // The unit's port, the console's variables and the interrupts last for the whole run.
+    UnitPort port;
+    ConsoleVariables variables;
+    Interrupts interrupts;
+    const int status = runCommand(line, {port, variables, interrupts}, progress);
+    port.closeAllPorts();
     return status;
 }
