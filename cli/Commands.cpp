@@ -8,13 +8,13 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/NumberText.h"
+#include "ConsoleSession.h"
 #include "ExitStatus.h"
 #include "History.h"
 #include "serial/PortListing.h"
 #include "SettingsText.h"
 #include "Terminal.h"
-#include "ConsoleSession.h"
-#include "common/NumberText.h"
 
 using namespace UnitProtocol;
 using Ended = ConsoleSession::Ended;
@@ -90,8 +90,9 @@ int conclude(QJsonObject entry, int status, const QString &outcome, const QStrin
         printed = printOut(result, progress);
     }
     if (!kept) {
-        printError(progress, QStringLiteral("the history was not kept: %1 (outcome: %2)")
-                                 .arg(problem, outcome));
+        printError(
+            progress,
+            QStringLiteral("the history was not kept: %1 (outcome: %2)").arg(problem, outcome));
         return status == ExitStatus::Done ? ExitStatus::HistoryNotKept : status;
     }
     if (!printed && status == ExitStatus::Done)

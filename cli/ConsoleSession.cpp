@@ -175,8 +175,8 @@ ConsoleSession::Ended ConsoleSession::reset(const std::function<bool(const QStri
     return ended;
 }
 
-ConsoleSession::Ended ConsoleSession::watchSpeed(int seconds,
-                                                 const std::function<bool(const SpeedTick &)> &onTick)
+ConsoleSession::Ended
+ConsoleSession::watchSpeed(int seconds, const std::function<bool(const SpeedTick &)> &onTick)
 {
     if (m_interrupted)
         return Ended::Interrupted;

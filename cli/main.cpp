@@ -11,9 +11,9 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "console/ConsoleVariables.h"
 #include "ExitStatus.h"
 #include "Interrupts.h"
-#include "console/ConsoleVariables.h"
 #include "Progress.h"
 #include "serial/PortNames.h"
 #include "unit/UnitPort.h"

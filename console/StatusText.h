@@ -16,7 +16,7 @@ QString uploading();
 QString receivingSpeed(qint32 cleared);
 QString inputError(); // a setting field that is not a whole number 0 to 255
 QString portLost(qint16 portNumber);
-QString portClosed(qint16 portNumber); // the port closed with nothing running
+QString portClosed(qint16 portNumber);  // the port closed with nothing running
 QString writeFailed(qint16 portNumber); // a write failed with nothing running
 
 QString speed(qint16 mph);       // "60 mph"

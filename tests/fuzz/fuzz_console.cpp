@@ -17,6 +17,7 @@
 #include "console/UnitConsole.h"
 #include "FuzzInput.h"
 #include "serial/Sio.h"
+#include "support/ConsoleTimers.h"
 #include "support/RecordingView.h"
 #include "testing/MemorySerialDevice.h"
 
@@ -115,21 +116,21 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzInput input(data, size);
-    Form1Variables() = {};
+    ConsoleVariables variables;
     MemoryPorts ports;
     MemoryLine &line = ports.line(0);
     UnitPort port;
     port.openFirstPort();
     RecordingView view;
-    UnitConsole console(view, port, Form1Variables());
+    UnitConsole console(view, port, variables);
     // The upload the latest Send Parameters click should make: known, or not known by the
     // reference.
     std::optional<UnitProtocol::UnitParameters> upload;
 
     for (int steps = 0; !input.atEnd() && steps < 2000; ++steps) {
         const qsizetype sentBefore = line.sent.size();
-        const int stepBefore = Form1Variables().TransferStep;
-        const bool uploadTick = console.Timer4.interval() != 0;
+        const int stepBefore = variables.TransferStep;
+        const bool uploadTick = timerInterval(console, 4) != 0;
         const bool sendClick = view.states.sendParameters;
         const bool portOpen = SioIsOpen(0);
         const QString statusBefore = view.status;
@@ -170,17 +171,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
             break;
         case 5:
-            if (console.Timer1.interval())
+            if (timerInterval(console, 1))
                 console.Timer1_Timer();
             break;
         case 6:
-            if (console.Timer2.interval()) {
+            if (timerInterval(console, 2)) {
                 console.Timer2_Timer();
                 allowed = "1";
             }
             break;
         case 7:
-            if (console.Timer3.interval()) {
+            if (timerInterval(console, 3)) {
                 console.Timer3_Timer();
                 allowed = "1";
             }
@@ -235,9 +236,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
         // What the user sees.
         FUZZ_ASSERT(isStatusText(view.status));
-        if (console.Timer2.interval())
+        if (timerInterval(console, 2))
             FUZZ_ASSERT(view.states == SettingUp);
-        if (console.Timer3.interval() || console.Timer4.interval())
+        if (timerInterval(console, 3) || timerInterval(console, 4))
             FUZZ_ASSERT(view.states == Transferring);
         if (view.status != statusBefore) {
             if (view.status == QLatin1String("Connected ") ||
@@ -248,11 +249,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (view.status == QLatin1String("Reset sent to remote 0") ||
                 view.status == QLatin1String("Port 1 lost, check the cable")) {
                 FUZZ_ASSERT(view.states == StartUp);
-                FUZZ_ASSERT(!console.Timer1.interval() && !console.Timer2.interval() &&
-                            !console.Timer3.interval() && !console.Timer4.interval());
+                FUZZ_ASSERT(!timerInterval(console, 1) && !timerInterval(console, 2) &&
+                            !timerInterval(console, 3) && !timerInterval(console, 4));
             }
         }
-        FUZZ_ASSERT(Form1Variables().TransferStep >= 0 && Form1Variables().TransferStep <= 5);
+        FUZZ_ASSERT(variables.TransferStep >= 0 && variables.TransferStep <= 5);
     }
     return 0;
 }
