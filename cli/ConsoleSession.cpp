@@ -107,8 +107,6 @@ std::optional<ExchangeResult> ConsoleSession::run(Exchange exchange,
     // The result may have come already: a command that cannot start says so at once.
     if (!ended && !m_interrupted)
         loop.exec();
-    if (ended)
-        m_last = ended;
     return ended;
 }
 
@@ -202,8 +200,6 @@ ConsoleSession::watchSpeed(int seconds, const std::function<bool(const SpeedTick
     // Get Speed that cannot start says so at once.
     if (!ended && !m_interrupted)
         loop.exec();
-    if (ended)
-        m_last = ended;
     if (m_interrupted)
         return Ended::Interrupted;
     if (stopped)

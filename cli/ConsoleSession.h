@@ -72,9 +72,6 @@ public:
     int polls() const { return m_console.variables().ConnectAttempts; }
     // The console's status line, for messages.
     QString text() const { return m_view.status; }
-    // The result of the latest step's exchange; empty before the first or after an interrupt
-    // that came before the exchange ended.
-    const std::optional<ExchangeResult> &lastResult() const { return m_last; }
 
 private:
     // Starts an exchange and runs the event loop until its result comes or an interrupt.
@@ -90,5 +87,4 @@ private:
     TerminalView m_view;
     UnitConsole m_console;
     bool m_interrupted = false;
-    std::optional<ExchangeResult> m_last;
 };

@@ -47,13 +47,6 @@ struct ExchangeResult
     std::array<std::optional<quint8>, UnitProtocol::ParameterCount> settings{};
     qint32 cleared = 0;  // Reset done: what clearing the receive buffer returned
     QString portProblem; // PortNotBack: what the port owner said stands in the way
-
-    // Whether the exchange started and then stopped for good (the port, a write, another command).
-    bool cutShort() const
-    {
-        return ending == Ending::Stopped || ending == Ending::PortClosed ||
-               ending == Ending::PortLost || ending == Ending::WriteFailed;
-    }
 };
 
 // What the window's status line says for a result; empty for an end that has no words of its own

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <optional>
 
@@ -126,6 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The upload the latest Send Parameters click should make: known, or not known by the
     // reference.
     std::optional<UnitProtocol::UnitParameters> upload;
+    QList<ExchangeResult> announced; // the results of the current step
+    QObject::connect(&console, &UnitConsole::exchangeEnded,
+                     [&](const ExchangeResult &result) { announced << result; });
 
     for (int steps = 0; !input.atEnd() && steps < 2000; ++steps) {
         const qsizetype sentBefore = line.sent.size();
@@ -134,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bool sendClick = view.states.sendParameters;
         const bool portOpen = SioIsOpen(0);
         const QString statusBefore = view.status;
+        announced.clear();
         std::optional<std::optional<UnitProtocol::UnitParameters>> expected;
         QByteArray allowed; // what this step may put on the line
         const int action = input.byte() % 16;
@@ -254,6 +259,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
         }
         FUZZ_ASSERT(variables.TransferStep >= 0 && variables.TransferStep <= 5);
+
+        // How exchanges ended: each at most once in a step, each end one its exchange can have,
+        // and the status line saying what one of them says.
+        QSet<int> ended;
+        QStringList texts;
+        for (const ExchangeResult &result : std::as_const(announced)) {
+            FUZZ_ASSERT(!ended.contains(int(result.exchange)));
+            ended.insert(int(result.exchange));
+            using Exchange = ExchangeResult::Exchange;
+            using Ending = ExchangeResult::Ending;
+            if (result.ending == Ending::Done)
+                FUZZ_ASSERT(result.exchange != Exchange::Speed &&
+                            result.exchange != Exchange::Connection);
+            if (result.ending == Ending::GaveUp)
+                FUZZ_ASSERT(result.exchange == Exchange::SetUp && result.count == 50);
+            if (result.ending == Ending::Incomplete)
+                FUZZ_ASSERT(result.exchange == Exchange::Download ||
+                            result.exchange == Exchange::Reset);
+            if (result.exchange == Exchange::Download)
+                FUZZ_ASSERT(result.count >= 0 && result.count <= 6);
+            if (const QString text = statusText(result); !text.isEmpty())
+                texts << text;
+        }
+        if (!texts.isEmpty())
+            FUZZ_ASSERT(texts.contains(view.status));
     }
     return 0;
 }
