@@ -62,25 +62,25 @@ Form1 *Form1::instance()
     return loadedForm1;
 }
 
-Form1 *Form1::load()
+Form1 *Form1::load(MainWindowState state)
 {
-    auto *form = new Form1;
+    auto *form = new Form1(state);
     loadedForm1 = form;
     form->Form_Load();
     return form;
 }
 
-void Form1::showMainWindow()
+void Form1::showMainWindow(MainWindowState state)
 {
     Form1 *form = instance();
     if (!form) {
-        load(); // hidden behind a new splash, which shows it when dismissed
+        load(state); // hidden behind a new splash, which shows it when dismissed
         return;
     }
     bringForward(form);
 }
 
-Form1::Form1()
+Form1::Form1(MainWindowState state) : m_state(state)
 {
     setUpWindow(this, QStringLiteral("Form1"), QStringLiteral("Kovanstrel 95+ Tarrowin Config"));
 
@@ -88,7 +88,7 @@ Form1::Form1()
     buildMenus();
     setFocusOrder();
 
-    m_console = new UnitConsole(*this, UnitPort::instance(), Form1Variables(), this);
+    m_console = new UnitConsole(*this, m_state.port, m_state.variables, this);
     connect(Command1, &QPushButton::clicked, m_console, &UnitConsole::Command1_Click);
     connect(Command3, &QPushButton::clicked, m_console, &UnitConsole::Command3_Click);
     connect(Command4, &QPushButton::clicked, m_console, &UnitConsole::Command4_Click);
@@ -218,16 +218,16 @@ void Form1::setFocusOrder()
 void Form1::Form_Load()
 {
     hide();
-    frmSplash::showSplash();
+    frmSplash::showSplash(m_state);
 
-    const UnitPort::Outcome outcome = UnitPort::instance().openFirstPort();
+    const UnitPort::Outcome outcome = m_state.port.openFirstPort();
     showStatus(outcome.text);
     // The status line's text is fixed; why the port would not open is one hover away. What to
     // do about a port this user may not open is said in plain words once the window shows.
     Status->setToolTip(outcome.reason);
     m_pendingAdvice = outcome.advice;
 
-    ConsoleVariables &variables = Form1Variables();
+    ConsoleVariables &variables = m_state.variables;
     variables.TransferStep = 0;
     variables.AwaitingReply = False16;
     variables.LastSpeed = 0;
@@ -245,7 +245,7 @@ void Form1::showEvent(QShowEvent *event)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    UnitPort::instance().close();
+    m_state.port.close();
     event->accept();
 }
 
@@ -274,7 +274,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 void Form1::ComPorts_Click()
 {
     showStatus(QString());
-    Form3::showWindow();
+    Form3::showWindow(m_state.port);
 }
 
 void Form1::Contents_Click()
@@ -291,7 +291,7 @@ void Form1::Supportonline_Click()
 
 void Form1::About_Click()
 {
-    Form2::showWindow();
+    Form2::showWindow(m_state);
 }
 
 void Form1::Label11_Click()

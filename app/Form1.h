@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "console/ConsoleVariables.h"
 #include "console/ConsoleView.h"
 
 class QCheckBox;
@@ -11,9 +12,18 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class UnitConsole;
+class UnitPort;
 namespace LEDMETERLib {
 class LEDMeter;
 }
+
+// What the main window works on, owned by main() for the whole run: the unit's port and the
+// main window's variables, which keep their values when the window is closed and loaded again.
+struct MainWindowState
+{
+    UnitPort &port;
+    ConsoleVariables &variables;
+};
 
 // The address the help browser opens when it loads: empty until the Help menu sets it, then
 // kept for the run.
@@ -31,9 +41,9 @@ public:
     static Form1 *instance();
     // Shows the main window. One that is not loaded is loaded (splash, port and all) and stays
     // hidden behind the new splash until that is dismissed.
-    static void showMainWindow();
+    static void showMainWindow(MainWindowState state);
     // Loads the main window: it stays hidden behind the splash until the splash is dismissed.
-    static Form1 *load();
+    static Form1 *load(MainWindowState state);
 
     ~Form1() override;
 
@@ -93,7 +103,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Form1();
+    explicit Form1(MainWindowState state);
     void buildControls();
     void buildMenus();
     void setFocusOrder();
@@ -108,6 +118,7 @@ private:
 
     QLineEdit *settingField(int position) const;
 
+    MainWindowState m_state;
     UnitConsole *m_console = nullptr;
     QString m_pendingAdvice;       // shown once the window is first shown
     bool m_label11Pressed = false; // the left button went down on the address label

@@ -23,14 +23,14 @@ Form2 *Form2::instance()
     return loadedForm2;
 }
 
-void Form2::showWindow()
+void Form2::showWindow(MainWindowState state)
 {
-    showSingleWindow(loadedForm2, [] { return new Form2; });
+    showSingleWindow(loadedForm2, [state] { return new Form2(state); });
 }
 
 // Only a close button: the window cannot be resized, minimized or maximized, nor moved where the
 // window manager heeds that, and it stays out of the task bar.
-Form2::Form2()
+Form2::Form2(MainWindowState state) : m_state(state)
 {
     setUpWindow(this, QStringLiteral("Form2"), QStringLiteral("About"),
                 WindowKind::FixedOutOfTaskBar);
@@ -85,6 +85,6 @@ void Form2::buildControls()
 
 void Form2::Command1_Click()
 {
-    Form1::showMainWindow();
+    Form1::showMainWindow(m_state);
     close();
 }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "Form1.h"
+
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -15,7 +17,7 @@ class Form2 : public QWidget
 public:
     // Shows the About window, modeless; loads it first when it is not loaded, else brings it
     // forward.
-    static void showWindow();
+    static void showWindow(MainWindowState state);
     // The About window if it is loaded, else nullptr.
     static Form2 *instance();
 
@@ -28,7 +30,9 @@ public:
     QPushButton *Command1;
 
 private:
-    Form2();
+    explicit Form2(MainWindowState state);
     void buildControls();
     void Command1_Click();
+
+    MainWindowState m_state; // what the main window loads with, should OK have to load it
 };

@@ -49,9 +49,9 @@ frmSplash *frmSplash::instance()
     return shownSplash;
 }
 
-frmSplash *frmSplash::showSplash()
+frmSplash *frmSplash::showSplash(MainWindowState state)
 {
-    auto *splash = new frmSplash;
+    auto *splash = new frmSplash(state);
     shownSplash = splash;
     // The splash takes the keyboard at once, so that a key dismisses it without a click first.
     bringForward(splash);
@@ -59,8 +59,9 @@ frmSplash *frmSplash::showSplash()
     return splash;
 }
 
-frmSplash::frmSplash()
-    : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint)
+frmSplash::frmSplash(MainWindowState state)
+    : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state)
 {
     setUpWindow(this, QStringLiteral("frmSplash"), BuiltInSettings::ProgramName);
     setFocusPolicy(Qt::StrongFocus);
@@ -112,7 +113,7 @@ frmSplash::frmSplash()
 
 void frmSplash::dismiss()
 {
-    Form1::showMainWindow();
+    Form1::showMainWindow(m_state);
     close();
 }
 

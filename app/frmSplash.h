@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "Form1.h"
+
 class QFrame;
 class QLabel;
 
@@ -12,7 +14,7 @@ class frmSplash : public QWidget
     Q_OBJECT
 
 public:
-    static frmSplash *showSplash();
+    static frmSplash *showSplash(MainWindowState state);
     static frmSplash *instance();
 
     QFrame *Frame1;
@@ -32,5 +34,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    frmSplash();
+    explicit frmSplash(MainWindowState state);
+
+    MainWindowState m_state; // what the main window loads with, should it have to load
 };

@@ -1,9 +1,10 @@
 #include <QApplication>
 
 #include "common/BuiltInSettings.h"
+#include "console/ConsoleVariables.h"
 #include "Form1.h"
-#include "serial/Sio.h"
 #include "StartupOptions.h"
+#include "unit/UnitPort.h"
 
 #ifdef OMBREL_TEST_HOOKS
 #include "testing/BenchProbe.h"
@@ -26,8 +27,12 @@ int main(int argc, char *argv[])
     startTestHook();
     startBenchProbe();
 #endif
-    Form1::load();
+    // The unit's port and the main window's variables last for the whole run, across closes
+    // and loads of the main window.
+    UnitPort port;
+    ConsoleVariables variables;
+    Form1::load({port, variables});
     const int status = app.exec();
-    SioCloseAll();
+    port.closeAllPorts();
     return status;
 }

@@ -41,9 +41,9 @@ bool isOption(const QString &token)
 
 } // namespace
 
-CommandLine parseCommandLine(const QStringList &arguments)
+CliArguments parseCliArguments(const QStringList &arguments)
 {
-    CommandLine line;
+    CliArguments line;
     QStringList positional;
     QSet<QString> given;
 

@@ -5,7 +5,7 @@
 #include <QtGlobal>
 
 // What ombrel-cli was asked to do.
-struct CommandLine
+struct CliArguments
 {
     bool help = false;
     bool version = false;
@@ -25,7 +25,7 @@ struct CommandLine
 };
 
 // The arguments after the program's name.
-CommandLine parseCommandLine(const QStringList &arguments);
+CliArguments parseCliArguments(const QStringList &arguments);
 
 // What --help prints.
 QString helpText();

@@ -8,15 +8,16 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/NumberText.h"
+#include "ConsoleSession.h"
 #include "ExitStatus.h"
 #include "History.h"
 #include "serial/PortListing.h"
 #include "SettingsText.h"
 #include "Terminal.h"
-#include "UnitSession.h"
 
 using namespace UnitProtocol;
-using Ended = UnitSession::Ended;
+using Ended = ConsoleSession::Ended;
 
 namespace {
 
@@ -40,13 +41,13 @@ bool printOut(const QString &text, Progress &progress)
     return false;
 }
 
-QString comName(const UnitSession &session)
+QString comName(const ConsoleSession &session)
 {
     return QStringLiteral("COM%1 (%2)").arg(session.portNumber()).arg(session.device());
 }
 
 // Opens the port and connects to the unit; Done, or the exit status with the reason printed.
-int openAndConnect(UnitSession &session, const CommandLine &line, Progress &progress)
+int openAndConnect(ConsoleSession &session, const CliArguments &line, Progress &progress)
 {
     if (const QString problem = session.open(line.port); !problem.isEmpty()) {
         printError(progress, problem);
@@ -64,7 +65,7 @@ int openAndConnect(UnitSession &session, const CommandLine &line, Progress &prog
                                  .arg(session.text())
                                  .arg(session.portNumber())
                                  .arg(session.device())
-                                 .arg(session.console().variables().ConnectAttempts));
+                                 .arg(session.polls()));
         return ExitStatus::NoAnswer;
     }
 }
@@ -89,8 +90,9 @@ int conclude(QJsonObject entry, int status, const QString &outcome, const QStrin
         printed = printOut(result, progress);
     }
     if (!kept) {
-        printError(progress, QStringLiteral("the history was not kept: %1 (outcome: %2)")
-                                 .arg(problem, outcome));
+        printError(
+            progress,
+            QStringLiteral("the history was not kept: %1 (outcome: %2)").arg(problem, outcome));
         return status == ExitStatus::Done ? ExitStatus::HistoryNotKept : status;
     }
     if (!printed && status == ExitStatus::Done)
@@ -98,9 +100,9 @@ int conclude(QJsonObject entry, int status, const QString &outcome, const QStrin
     return status;
 }
 
-int runRead(const CommandLine &line, Progress &progress)
+int runRead(const CliArguments &line, ConsoleParts parts, Progress &progress)
 {
-    UnitSession session(progress);
+    ConsoleSession session(parts, progress);
     if (const int status = openAndConnect(session, line, progress); status != ExitStatus::Done)
         return status;
     SettingsText::ReadSettings settings;
@@ -129,7 +131,7 @@ int runRead(const CommandLine &line, Progress &progress)
     }
 }
 
-int runWrite(const CommandLine &line, Progress &progress)
+int runWrite(const CliArguments &line, ConsoleParts parts, Progress &progress)
 {
     const SettingsText::Parsed parsed = line.from.isEmpty() ? SettingsText::parseList(line.values)
                                                             : SettingsText::readFile(line.from);
@@ -139,7 +141,7 @@ int runWrite(const CommandLine &line, Progress &progress)
     }
     const UnitParameters written = *parsed.settings;
 
-    UnitSession session(progress);
+    ConsoleSession session(parts, progress);
     if (const int status = openAndConnect(session, line, progress); status != ExitStatus::Done)
         return status;
 
@@ -211,7 +213,7 @@ int runWrite(const CommandLine &line, Progress &progress)
         progress);
 }
 
-int runReset(const CommandLine &line, Progress &progress)
+int runReset(const CliArguments &line, ConsoleParts parts, Progress &progress)
 {
     if (!line.yes && !inputIsTerminal()) {
         printError(progress, QStringLiteral("reset asks for confirmation at the terminal, and "
@@ -219,7 +221,7 @@ int runReset(const CommandLine &line, Progress &progress)
                                             "without asking; nothing was sent"));
         return ExitStatus::BadInput;
     }
-    UnitSession session(progress);
+    ConsoleSession session(parts, progress);
     if (const int status = openAndConnect(session, line, progress); status != ExitStatus::Done)
         return status;
 
@@ -250,12 +252,6 @@ int runReset(const CommandLine &line, Progress &progress)
         return conclude(entry, ExitStatus::NoAnswer, session.text(), session.text(), QString(),
                         progress);
     }
-}
-
-// The number at the start of a display's text: 81 of "81 Hz".
-QString leadingNumber(const QString &text)
-{
-    return text.section(u' ', 0, 0);
 }
 
 // Whether the CSV file could be written, found out without touching it: an existing file is
@@ -306,7 +302,7 @@ private:
     QFile m_file;
 };
 
-int runSpeed(const CommandLine &line, Progress &progress)
+int runSpeed(const CliArguments &line, ConsoleParts parts, Progress &progress)
 {
     if (QString problem; !line.csv.isEmpty() && !csvWritable(line.csv, &problem)) {
         printError(
@@ -316,28 +312,29 @@ int runSpeed(const CommandLine &line, Progress &progress)
     }
     SpeedCsv csv(line.csv);
 
-    UnitSession session(progress);
+    ConsoleSession session(parts, progress);
     if (const QString problem = session.open(line.port); !problem.isEmpty()) {
         printError(progress, problem);
         return ExitStatus::PortUnavailable;
     }
     int quietTicks = 0;
     bool outputFailed = false;
-    const Ended ended = session.watchSpeed(line.seconds, [&](const QDateTime &time) {
-        const TerminalView &view = session.view();
-        const bool received = session.console().variables().SpeedReading >= 0;
+    const Ended ended = session.watchSpeed(line.seconds, [&](const SpeedTick &tick) {
+        const bool received = tick.received();
         progress.finish();
-        const QString shown = received ? view.speed + QStringLiteral("  ") + view.frequency
+        const QString shown = received ? StatusText::speed(tick.mph) + QStringLiteral("  ") +
+                                             StatusText::frequency(tick.hertz)
                                        : QStringLiteral("no speed received");
-        if (!printOut(view.clock + QStringLiteral("  ") + shown + u'\n', progress)) {
+        if (!printOut(clockText(tick.time) + QStringLiteral("  ") + shown + u'\n', progress)) {
             outputFailed = true;
             return false;
         }
         if (csv.wanted()) {
+            const QDateTime &time = tick.time;
             const QString row =
                 time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs) +
-                (received ? u',' + leadingNumber(view.speed) + u',' +
-                                leadingNumber(view.frequency) + QStringLiteral(",yes\n")
+                (received ? u',' + DecimalText(tick.mph) + u',' + DecimalText(tick.hertz) +
+                                QStringLiteral(",yes\n")
                           : QStringLiteral(",,,no\n"));
             if (QString problem; !csv.write(row.toUtf8(), &problem)) {
                 printError(progress, QStringLiteral("cannot write %1: %2").arg(line.csv, problem));
@@ -378,7 +375,7 @@ int runPorts(Progress &progress)
 // Every line in the file's order. A line that is not an entry (cut short, or not written by
 // ombrel-cli) prints as such, escaped; with --json it is reported on standard error instead, so
 // that standard output holds JSON lines only.
-int runHistory(const CommandLine &line, Progress &progress)
+int runHistory(const CliArguments &line, Progress &progress)
 {
     QStringList lines;
     QString problem;
@@ -417,16 +414,16 @@ int runHistory(const CommandLine &line, Progress &progress)
 
 } // namespace
 
-int runCommand(const CommandLine &line, Progress &progress)
+int runCommand(const CliArguments &line, ConsoleParts parts, Progress &progress)
 {
     if (line.command == u"read")
-        return runRead(line, progress);
+        return runRead(line, parts, progress);
     if (line.command == u"write")
-        return runWrite(line, progress);
+        return runWrite(line, parts, progress);
     if (line.command == u"reset")
-        return runReset(line, progress);
+        return runReset(line, parts, progress);
     if (line.command == u"speed")
-        return runSpeed(line, progress);
+        return runSpeed(line, parts, progress);
     if (line.command == u"ports")
         return runPorts(progress);
     return runHistory(line, progress);

@@ -21,14 +21,6 @@ extern "C" void onSignal(int)
 
 } // namespace
 
-// Made on first use as a child of the application, so that its notifier goes with the event
-// loop it belongs to. The handlers stay installed; after that they only set the flag.
-Interrupts &Interrupts::instance()
-{
-    static Interrupts *interrupts = new Interrupts(QCoreApplication::instance());
-    return *interrupts;
-}
-
 bool Interrupts::raised()
 {
     return signalled != 0;

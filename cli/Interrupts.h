@@ -12,14 +12,12 @@ class Interrupts : public QObject
     Q_OBJECT
 
 public:
-    // Installs the handlers on first use, which must come after the application is made.
-    static Interrupts &instance();
+    // Installs the handlers; made once in a run, by main(), after the application. The handlers
+    // stay installed; once this is gone they only set the flag.
+    explicit Interrupts(QObject *parent = nullptr);
     // Whether an interrupt has arrived during this run.
     static bool raised();
 
 signals:
     void interrupted();
-
-private:
-    explicit Interrupts(QObject *parent);
 };

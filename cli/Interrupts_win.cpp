@@ -44,14 +44,6 @@ BOOL WINAPI onConsoleEvent(DWORD event)
 
 } // namespace
 
-// Made on first use as a child of the application, so that it goes with the event loop it
-// belongs to. The handler stays installed; after that it only sets the flag.
-Interrupts &Interrupts::instance()
-{
-    static Interrupts *interrupts = new Interrupts(QCoreApplication::instance());
-    return *interrupts;
-}
-
 bool Interrupts::raised()
 {
     return signalled;

@@ -11,11 +11,12 @@
 
 #include "CliArguments.h"
 #include "Commands.h"
+#include "console/ConsoleVariables.h"
 #include "ExitStatus.h"
 #include "Interrupts.h"
 #include "Progress.h"
 #include "serial/PortNames.h"
-#include "serial/Sio.h"
+#include "unit/UnitPort.h"
 
 int main(int argc, char *argv[])
 {
@@ -31,7 +32,7 @@ int main(int argc, char *argv[])
 #endif
 
     Progress progress;
-    const CommandLine line = parseCommandLine(QCoreApplication::arguments().mid(1));
+    const CliArguments line = parseCliArguments(QCoreApplication::arguments().mid(1));
     const auto print = [&](const QByteArray &text) {
         if (std::fputs(text.constData(), stdout) >= 0 && std::fflush(stdout) == 0)
             return ExitStatus::Done;
@@ -54,8 +55,11 @@ int main(int argc, char *argv[])
                 QFileInfo(line.device).absoluteFilePath().toLocal8Bit());
     }
 
-    Interrupts::instance();
-    const int status = runCommand(line, progress);
-    SioCloseAll();
+    // The unit's port, the console's variables and the interrupts last for the whole run.
+    UnitPort port;
+    ConsoleVariables variables;
+    Interrupts interrupts;
+    const int status = runCommand(line, {port, variables, interrupts}, progress);
+    port.closeAllPorts();
     return status;
 }

@@ -2,7 +2,8 @@
 
 #include <QtGlobal>
 
-// The main window's exchange variables, all 16-bit; flags are 0 for false and -1 for true.
+// The main window's exchange variables, all 16-bit; flags are 0 for false and -1 for true. Each
+// program's main() owns one set for the whole run and hands it to the console it makes.
 struct ConsoleVariables
 {
     qint16 SpeedReading = 0;    // result of the latest speed read; negative when nothing came

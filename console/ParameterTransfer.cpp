@@ -15,22 +15,27 @@ constexpr ParameterPosition NumberFields[] = {CalibrationVariable, LockSignalDel
 
 } // namespace
 
+void UnitConsole::startTransfer(ConsoleMode mode, quint8 request, IntervalTimer &timer, int tickMs)
+{
+    stopSpeedTicks(Ending::Stopped);
+    m_view.showClock(QString());
+    m_vars.TransferStep = 0; // a transfer always starts with the first setting
+    startWatchingWrites();
+    setMode(mode);
+    (void)m_port.rxClear(); // the port is open: clearing cannot fail
+    const qint32 sent = m_port.putc(request);
+    m_view.showStatus(DecimalText(sent));
+    timer.setInterval(tickMs);
+    if (sent < 0)
+        stopExchanges(Ending::WriteFailed);
+}
+
 void UnitConsole::Command3_Click()
 {
-    if (!portReady(false))
+    if (!portReady(Exchange::Download, false))
         return;
-    Timer1.setInterval(0);
-    m_view.showClock(QString());
-    m_vars.TransferStep = 0; // a download always starts with the first setting
-    m_settingsReceived = 0;
-    startWatchingWrites();
-    setMode(ConsoleMode::Downloading);
-    (void)m_port.rxClear(); // the port is open: clearing cannot fail
-    const qint32 sent = m_port.putc(ReadParameters);
-    m_view.showStatus(DecimalText(sent));
-    Timer3.setInterval(Pacing::DownloadTickMs);
-    if (sent < 0)
-        stopExchanges(cannotWriteText());
+    m_received.fill(std::nullopt);
+    startTransfer(ConsoleMode::Downloading, ReadParameters, Timer3, Pacing::DownloadTickMs);
 }
 
 void UnitConsole::Timer3_Timer()
@@ -41,17 +46,19 @@ void UnitConsole::Timer3_Timer()
     if (writeFailedMeanwhile()) // the request or an acknowledgement did not go
         return;
 
-    m_view.showStatus(QStringLiteral("Downloading from remote"));
+    m_view.showStatus(StatusText::downloading());
     const qint32 byte = m_port.getc();
-    if (byte >= 0)
-        ++m_settingsReceived;
 
     if (position == ReLockAfterStop) {
-        if (byte >= 0)
+        if (byte >= 0) {
             m_view.setReLockAfterStop(byte >= 1);
+            m_received[position] = byte >= 1 ? 1 : 0;
+        }
     } else {
         // A setting that did not arrive leaves its field empty rather than showing a stale value.
         m_view.showSettingText(position, byte >= 0 ? DecimalText(byte) : QString());
+        if (byte >= 0)
+            m_received[position] = static_cast<quint8>(byte);
     }
 
     if (position < LockAtSpeed) {
@@ -63,17 +70,15 @@ void UnitConsole::Timer3_Timer()
     m_vars.TransferStep = 0;
     Timer3.setInterval(0);
     setMode(ConsoleMode::Connected);
-    if (m_settingsReceived == ParameterCount)
-        m_view.showStatus(QStringLiteral("Parameters downloaded"));
-    else
-        m_view.showStatus(QStringLiteral("Download incomplete, %1 of %2 received")
-                              .arg(m_settingsReceived)
-                              .arg(ParameterCount));
+    ExchangeResult downloaded = result(Exchange::Download, Ending::Done);
+    if (downloaded.count != ParameterCount)
+        downloaded.ending = Ending::Incomplete;
+    announce(downloaded);
 }
 
 void UnitConsole::Command4_Click()
 {
-    if (!portReady(false))
+    if (!portReady(Exchange::Upload, false))
         return;
     // Every field is checked before the first byte goes out: a unit must never get half a frame
     // or a setting outside 0 to 255.
@@ -82,27 +87,23 @@ void UnitConsole::Command4_Click()
         const SettingCheck check = checkSetting(m_view.settingText(position));
         if (check.verdict != SettingCheck::Valid) {
             m_view.showMessage(settingMessage(check.verdict));
-            m_view.showStatus(QStringLiteral("Error, enter 0 to 255"));
+            m_view.showStatus(StatusText::inputError());
             m_view.selectSetting(position);
             return;
         }
         values[position] = static_cast<quint8>(check.value);
     }
     values[ReLockAfterStop] = m_view.reLockAfterStop() ? 1 : 0;
-    m_upload = values; // later edits of the fields do not change this upload
+    startUpload(values);
+}
 
-    Timer1.setInterval(0);
-    m_view.showClock(QString());
-    m_vars.TransferStep = 0; // an upload always starts with the first setting
+void UnitConsole::startUpload(const UnitParameters &settings)
+{
+    if (!portReady(Exchange::Upload, false))
+        return;
+    m_upload = settings; // later edits of the fields do not change this upload
     m_writtenBeforeUpload = m_port.bytesWritten();
-    startWatchingWrites();
-    setMode(ConsoleMode::Uploading);
-    (void)m_port.rxClear(); // the port is open: clearing cannot fail
-    const qint32 sent = m_port.putc(WriteParameters);
-    m_view.showStatus(DecimalText(sent));
-    Timer4.setInterval(Pacing::UploadTickMs);
-    if (sent < 0)
-        stopExchanges(cannotWriteText());
+    startTransfer(ConsoleMode::Uploading, WriteParameters, Timer4, Pacing::UploadTickMs);
 }
 
 void UnitConsole::Timer4_Timer()
@@ -113,7 +114,7 @@ void UnitConsole::Timer4_Timer()
     if (writeFailedMeanwhile()) // 'W' or a setting did not go
         return;
 
-    m_view.showStatus(QStringLiteral("Uploading to remote"));
+    m_view.showStatus(StatusText::uploading());
     if (!send(m_upload[position]))
         return;
     if (position < LockAtSpeed) {
@@ -123,12 +124,12 @@ void UnitConsole::Timer4_Timer()
     // Sent means the device has it: the last setting too.
     if (!m_port.finishWriting(Pacing::HandOverWaitMs)) {
         m_writeFailuresSeen = m_port.writeFailures();
-        stopExchanges(cannotWriteText());
+        stopExchanges(Ending::WriteFailed);
         return;
     }
 
     m_vars.TransferStep = 0;
     setMode(ConsoleMode::Connected);
-    m_view.showStatus(QStringLiteral("Parameters sent"));
     Timer4.setInterval(0);
+    announce(result(Exchange::Upload, Ending::Done));
 }

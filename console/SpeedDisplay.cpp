@@ -4,6 +4,7 @@
 
 #include "common/NumberText.h"
 #include "Pacing.h"
+#include "StatusText.h"
 
 using namespace UnitProtocol;
 
@@ -43,28 +44,29 @@ QString clockText(const QDateTime &now, const QLocale &locale)
 
 void UnitConsole::Command5_Click()
 {
-    if (!portReady(true))
+    if (!portReady(Exchange::Speed, true))
         return;
     const qint32 cleared = m_port.rxClear();
-    m_view.showStatus(QStringLiteral("Receiving speed data ") + DecimalText(cleared));
+    m_view.showStatus(StatusText::receivingSpeed(cleared));
     Timer1.setInterval(Pacing::SpeedTickMs);
 }
 
 void UnitConsole::Timer1_Timer()
 {
-    m_view.showClock(clockText(currentTime()));
+    SpeedTick tick;
+    tick.time = currentTime();
+    m_view.showClock(clockText(tick.time));
     m_vars.SpeedReading = static_cast<qint16>(m_port.getc());
     if (m_vars.SpeedReading >= 0) {
         m_vars.LastSpeed = m_vars.SpeedReading;
-        m_view.showSpeed(DecimalText(m_vars.LastSpeed) + QStringLiteral(" mph"));
+        m_view.showSpeed(StatusText::speed(m_vars.LastSpeed));
     }
-    showSpeedDerivedValues();
-}
-
-void UnitConsole::showSpeedDerivedValues()
-{
-    const double frequency = Floor(m_vars.LastSpeed * HertzPerMph);
-    m_view.showFrequency(DecimalText(static_cast<qint64>(frequency)) + QStringLiteral(" Hz"));
+    tick.reading = m_vars.SpeedReading;
+    tick.mph = m_vars.LastSpeed;
+    tick.hertz = static_cast<qint64>(Floor(m_vars.LastSpeed * HertzPerMph));
+    tick.level = RoundHalfEven16(m_vars.LastSpeed / MphPerLevel);
+    m_view.showFrequency(StatusText::frequency(tick.hertz));
     m_view.clearMeter();
-    m_view.showMeterLevel(RoundHalfEven16(m_vars.LastSpeed / MphPerLevel));
+    m_view.showMeterLevel(tick.level);
+    emit speedShown(tick);
 }

@@ -2,12 +2,6 @@
 
 #include "common/NumberText.h"
 
-ConsoleVariables &Form1Variables()
-{
-    static ConsoleVariables variables;
-    return variables;
-}
-
 UnitConsole::UnitConsole(ConsoleView &view, UnitPort &port, ConsoleVariables &variables,
                          QObject *parent)
     : QObject(parent), m_view(view), m_port(port), m_vars(variables)
@@ -39,58 +33,114 @@ void UnitConsole::stopAllTimers()
     Timer4.setInterval(0);
 }
 
+bool UnitConsole::connected() const
+{
+    return m_mode == ConsoleMode::Connected || m_mode == ConsoleMode::Downloading ||
+           m_mode == ConsoleMode::Uploading;
+}
+
 bool UnitConsole::anythingRunning() const
 {
     return m_mode != ConsoleMode::Idle || Timer1.interval() != 0 || Timer2.interval() != 0 ||
            Timer3.interval() != 0 || Timer4.interval() != 0;
 }
 
-// What stopped, and how far a transfer got, followed by why. With nothing connected and nothing
-// running (a set-up that gave up), the reason alone.
-void UnitConsole::stopExchanges(const QString &reason)
+ExchangeResult UnitConsole::result(Exchange exchange, Ending ending) const
 {
-    QString text;
+    ExchangeResult result;
+    result.exchange = exchange;
+    result.ending = ending;
+    result.portNumber = m_port.PortNumber();
+    switch (exchange) {
+    case Exchange::SetUp:
+        result.count = m_vars.ConnectAttempts;
+        break;
+    case Exchange::Download:
+        result.settings = m_received;
+        for (const std::optional<quint8> &setting : m_received)
+            result.count += setting ? 1 : 0;
+        break;
+    case Exchange::Upload:
+        result.count = settingsSent();
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void UnitConsole::announce(const ExchangeResult &result)
+{
+    if (const QString text = statusText(result); !text.isNull())
+        m_view.showStatus(text);
+    emit exchangeEnded(result);
+}
+
+void UnitConsole::stopSpeedTicks(Ending ending)
+{
+    const bool ran = Timer1.interval() != 0;
+    Timer1.setInterval(0);
+    if (ran)
+        announce(result(Exchange::Speed, ending));
+}
+
+QList<ExchangeResult> UnitConsole::stopTimers(Ending ending, bool withConnection)
+{
+    QList<ExchangeResult> ended;
     if (Timer4.interval() != 0)
-        text = QStringLiteral("Upload incomplete, %1 of %2 sent: ")
-                   .arg(settingsSent())
-                   .arg(UnitProtocol::ParameterCount);
-    else if (Timer3.interval() != 0)
-        text = QStringLiteral("Download incomplete, %1 of %2 received: ")
-                   .arg(m_settingsReceived)
-                   .arg(UnitProtocol::ParameterCount);
-    else if (Timer2.interval() != 0)
-        text = QStringLiteral("Set-up stopped: ");
-    else if (m_mode == ConsoleMode::Connected || m_mode == ConsoleMode::Downloading ||
-             m_mode == ConsoleMode::Uploading)
-        text = QStringLiteral("Disconnected: ");
-    else if (Timer1.interval() != 0)
-        text = QStringLiteral("Speed display stopped: ");
+        ended << result(Exchange::Upload, ending);
+    if (Timer3.interval() != 0)
+        ended << result(Exchange::Download, ending);
+    if (Timer2.interval() != 0)
+        ended << result(Exchange::SetUp, ending);
+    if (withConnection && connected())
+        ended << result(Exchange::Connection, ending);
+    if (Timer1.interval() != 0)
+        ended << result(Exchange::Speed, ending);
     stopAllTimers();
+    return ended;
+}
+
+// What stopped, and how far a transfer got, followed by why: one result for each exchange that
+// ran, the status line speaking of the first. With nothing connected and nothing running (a
+// set-up that gave up), the reason alone.
+void UnitConsole::stopExchanges(Ending ending)
+{
+    const QList<ExchangeResult> ended = stopTimers(ending, true);
     setMode(ConsoleMode::Idle);
-    if (text.isEmpty() && !reason.isEmpty())
-        m_view.showStatus(reason.front().toUpper() + reason.mid(1));
-    else
-        m_view.showStatus(text + reason);
+    if (ended.isEmpty()) {
+        const qint16 number = m_port.PortNumber();
+        if (ending == Ending::PortLost)
+            m_view.showStatus(StatusText::portLost(number));
+        else if (ending == Ending::PortClosed)
+            m_view.showStatus(StatusText::portClosed(number));
+        else
+            m_view.showStatus(StatusText::writeFailed(number));
+        return;
+    }
+    m_view.showStatus(statusText(ended.first()));
+    for (const ExchangeResult &each : ended)
+        emit exchangeEnded(each);
+}
+
+void UnitConsole::endConnection(Ending ending)
+{
+    const bool wasConnected = connected();
+    setMode(ConsoleMode::Idle);
+    if (wasConnected)
+        announce(result(Exchange::Connection, ending));
 }
 
 void UnitConsole::portLost()
 {
-    stopAllTimers();
-    setMode(ConsoleMode::Idle);
-    showPortLost();
+    stopExchanges(Ending::PortLost);
 }
 
-void UnitConsole::portClosed(qint16 portNumber)
+void UnitConsole::portClosed(qint16)
 {
     if (!anythingRunning())
         return;
-    stopExchanges(QStringLiteral("port ") + DecimalText(portNumber) + QStringLiteral(" closed"));
-}
-
-void UnitConsole::showPortLost()
-{
-    m_view.showStatus(QStringLiteral("Port ") + DecimalText(m_port.PortNumber()) +
-                      QStringLiteral(" lost, check the cable"));
+    stopExchanges(Ending::PortClosed);
 }
 
 // Whether a command may talk to the unit. A port whose device went away is opened again by the
@@ -98,31 +148,27 @@ void UnitConsole::showPortLost()
 // plugging the cable back in and clicking again is all it takes; what stands in the way is said
 // in the status line, and advice about permission once in a run. Otherwise a port that is not
 // open makes the command do nothing but say so: no byte, no timer, the buttons as they were.
-bool UnitConsole::portReady(bool reopenLost)
+bool UnitConsole::portReady(Exchange exchange, bool reopenLost)
 {
     if (m_port.isLost()) {
         if (!reopenLost) {
-            showPortLost();
+            announce(result(exchange, Ending::PortLost));
             return false;
         }
         const UnitPort::Outcome outcome = m_port.reopenLost();
         if (outcome.opened)
             return true;
-        m_view.showStatus(outcome.text);
+        ExchangeResult notBack = result(exchange, Ending::PortNotBack);
+        notBack.portProblem = outcome.text;
+        announce(notBack);
         if (!outcome.advice.isEmpty())
             m_view.showMessage(outcome.advice);
         return false;
     }
     if (m_port.isOpen())
         return true;
-    m_view.showStatus(QStringLiteral("Port ") + DecimalText(m_port.PortNumber()) +
-                      QStringLiteral(" is not open: see Options, Com Ports"));
+    announce(result(exchange, Ending::PortNotOpen));
     return false;
-}
-
-QString UnitConsole::cannotWriteText() const
-{
-    return QStringLiteral("could not write to port ") + DecimalText(m_port.PortNumber());
 }
 
 bool UnitConsole::send(quint8 byte)
@@ -130,7 +176,7 @@ bool UnitConsole::send(quint8 byte)
     if (m_port.putc(byte) >= 0)
         return true;
     if (anythingRunning()) // a device that went away has stopped everything already
-        stopExchanges(cannotWriteText());
+        stopExchanges(Ending::WriteFailed);
     return false;
 }
 
@@ -144,7 +190,7 @@ bool UnitConsole::writeFailedMeanwhile()
     if (m_port.writeFailures() == m_writeFailuresSeen)
         return false;
     m_writeFailuresSeen = m_port.writeFailures();
-    stopExchanges(cannotWriteText());
+    stopExchanges(Ending::WriteFailed);
     return true;
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 
 #include <functional>
 
 #include "ConsoleVariables.h"
 #include "ConsoleView.h"
+#include "ExchangeResult.h"
 #include "IntervalTimer.h"
 #include "protocol/UnitProtocol.h"
+#include "SpeedTick.h"
+#include "StatusText.h"
 #include "unit/UnitPort.h"
 
 // The main window's commands and the timer-driven exchanges with the unit: connecting,
@@ -21,6 +25,11 @@
 // far it got. A byte counts as sent once the port's device has it, not when it is queued: a
 // write that fails later is seen at the exchange's next tick, and "Parameters sent" and "Reset
 // sent to remote" wait for their last byte.
+//
+// The end of every exchange is announced once, as a value (exchangeEnded); the status line's
+// text for it comes from that value (statusText). A command that cannot start its exchange
+// announces that at once; clicking a command again while its own exchange runs starts it over,
+// and that is still one exchange.
 class UnitConsole : public QObject
 {
     Q_OBJECT
@@ -32,9 +41,12 @@ public:
     // Buttons.
     void Command1_Click(); // Set Up Remote
     void Command3_Click(); // Get Parameters
-    void Command4_Click(); // Send Parameters
+    void Command4_Click(); // Send Parameters: checks the fields, then startUpload
     void Command5_Click(); // Get Speed
     void Command6_Click(); // Reset
+
+    // Send Parameters with these settings, as Command4_Click does once every field is checked.
+    void startUpload(const UnitProtocol::UnitParameters &settings);
 
     // Timer ticks.
     void Timer1_Timer(); // speed, every second
@@ -54,46 +66,67 @@ public:
     // The clock shown in RTC; tests replace it.
     std::function<QDateTime()> currentTime = [] { return QDateTime::currentDateTime(); };
 
-    IntervalTimer Timer1; // speed display
-    IntervalTimer Timer2; // connection set-up
-    IntervalTimer Timer3; // parameter download
-    IntervalTimer Timer4; // parameter upload
-
     static constexpr int MaxConnectAttempts = 50;
 
+signals:
+    // An exchange ended, or a command could not start its exchange. When one event ends several
+    // (the port closes during a download), each is announced, the one the status line speaks of
+    // first.
+    void exchangeEnded(const ExchangeResult &result);
+    // A set-up sent a poll; attempts counts the polls of this set-up.
+    void pollSent(int attempts);
+    // A speed tick showed this.
+    void speedShown(const SpeedTick &tick);
+
 private:
+    friend class ConsoleTimersForTests; // tests look at the timers' intervals
+
+    using Exchange = ExchangeResult::Exchange;
+    using Ending = ExchangeResult::Ending;
+
     void setMode(ConsoleMode mode);
     void stopAllTimers();
-    bool portReady(bool reopenLost);
-    void showPortLost();
-    void showSpeedDerivedValues();
+    // Whether a command may start its exchange; when not, announces why it did not start.
+    bool portReady(Exchange exchange, bool reopenLost);
     // Puts a byte on the line; when it cannot, stops everything and says so.
     bool send(quint8 byte);
     // Whether a byte of the running exchange failed to reach the device since the last look;
     // when one did, stops everything and says so.
     bool writeFailedMeanwhile();
     void startWatchingWrites();
-    QString cannotWriteText() const;
     int settingsSent() const;
+    bool connected() const;
     bool anythingRunning() const;
-    void stopExchanges(const QString &reason);
+    // Get Parameters and Send Parameters start alike: the speed ticks stop, the request byte
+    // goes out and the transfer's timer starts, or everything stops when the byte cannot go.
+    void startTransfer(ConsoleMode mode, quint8 request, IntervalTimer &timer, int tickMs);
+    // A result for this exchange on the current port, ending so.
+    ExchangeResult result(Exchange exchange, Ending ending) const;
+    // Shows a result's text in the status line, when it has one, and announces it.
+    void announce(const ExchangeResult &result);
+    // Stops the speed ticks; announces their end, if they ran.
+    void stopSpeedTicks(Ending ending);
+    // Stops every timer; the results of the exchanges that ran (with the connection, when asked),
+    // the one the status line would speak of first.
+    QList<ExchangeResult> stopTimers(Ending ending, bool withConnection = false);
+    // Stops every exchange that runs and announces each end, the first one's text in the status
+    // line; with nothing running, the status line says what happened all the same.
+    void stopExchanges(Ending ending);
+    // Leaves the connected state for the start-up state; announces the connection's end.
+    void endConnection(Ending ending);
+
+    IntervalTimer Timer1; // speed display
+    IntervalTimer Timer2; // connection set-up
+    IntervalTimer Timer3; // parameter download
+    IntervalTimer Timer4; // parameter upload
 
     ConsoleView &m_view;
     UnitPort &m_port;
     ConsoleVariables &m_vars;
     ConsoleMode m_mode = ConsoleMode::Idle;
     UnitProtocol::UnitParameters m_upload{}; // the settings taken at the Send Parameters click
-    int m_settingsReceived = 0;              // bytes that arrived during the current download
-    qint64 m_writtenBeforeUpload = 0;        // the port's bytes written before the upload's 'W'
-    int m_writeFailuresSeen = 0;             // the port's write failures already acted on
+    // What arrived during the current download, by wire position.
+    std::array<std::optional<quint8>, UnitProtocol::ParameterCount> m_received{};
+    qint64 m_writtenBeforeUpload = 0; // the port's bytes written before the upload's 'W'
+    int m_writeFailuresSeen = 0;      // the port's write failures already acted on
 };
-
-// The main window's variables: they live for the whole run, so they keep their values when the
-// main window is closed and loaded again.
-ConsoleVariables &Form1Variables();
-
-// The locale's long time format without its time-zone name.
-QString longTimeFormatWithoutZone(const QLocale &locale);
-// The clock line: the locale's long time without the time-zone name, two blanks, the locale's
-// short date. The box shows its start, the time.
-QString clockText(const QDateTime &now, const QLocale &locale = QLocale());

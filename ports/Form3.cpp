@@ -54,16 +54,16 @@ Form3 *Form3::instance()
     return loadedForm3;
 }
 
-void Form3::showWindow()
+void Form3::showWindow(UnitPort &port)
 {
-    showSingleWindow(loadedForm3, [] {
-        auto *form = new Form3;
+    showSingleWindow(loadedForm3, [&port] {
+        auto *form = new Form3(port);
         form->Form_Load();
         return form;
     });
 }
 
-Form3::Form3()
+Form3::Form3(UnitPort &port) : m_port(port)
 {
     setUpWindow(this, QStringLiteral("Form3"), QStringLiteral("Ports"));
     buildControls();
@@ -101,7 +101,7 @@ void Form3::Form_Load()
 {
     // The box already holds "1": when PortNumber is 1 the text does not change, so the port
     // stays open. Any other number is a change and closes the port, just as typing it would.
-    const qint16 number = UnitPort::instance().PortNumber();
+    const qint16 number = m_port.PortNumber();
     Text1->setText(DecimalText(number));
     Text1->setToolTip(portDeviceHint(number, systemSerialPorts()));
 }
@@ -111,14 +111,14 @@ void Form3::Text1_Change()
     // Either way the port chosen so far closes, and stays closed until OK.
     const std::optional<qint16> number = portNumberIn(Text1->text());
     if (number)
-        UnitPort::instance().choose(*number);
+        m_port.choose(*number);
     else
-        UnitPort::instance().chooseNothing(leadingNumberText(Text1->text()));
+        m_port.chooseNothing(leadingNumberText(Text1->text()));
 }
 
 void Form3::Command1_Click()
 {
-    const UnitPort::Outcome outcome = UnitPort::instance().open();
+    const UnitPort::Outcome outcome = m_port.open();
     Text2->setText(outcome.text);
     // The outcome's text is fixed; why the port would not open is one hover away, and what to
     // do about a port this user may not open is said once in plain words.
@@ -134,6 +134,6 @@ bool Form3::eventFilter(QObject *watched, QEvent *event)
 {
     // The tooltip is written when it is asked for, so it lists the devices present right now.
     if (watched == Text1 && event->type() == QEvent::ToolTip)
-        Text1->setToolTip(portDeviceHint(UnitPort::instance().PortNumber(), systemSerialPorts()));
+        Text1->setToolTip(portDeviceHint(m_port.PortNumber(), systemSerialPorts()));
     return QWidget::eventFilter(watched, event);
 }

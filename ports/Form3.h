@@ -5,6 +5,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class UnitPort;
 
 // The Ports window, in which the user types the COM number of the unit's port. Every change of
 // the number closes the port selected so far and takes the new number; OK opens that port and
@@ -16,7 +17,7 @@ class Form3 : public QWidget
 public:
     // Shows the Ports window, modeless; loads it first when it is not loaded, else brings it
     // forward.
-    static void showWindow();
+    static void showWindow(UnitPort &port);
     // The Ports window if it is loaded, else nullptr.
     static Form3 *instance();
 
@@ -30,9 +31,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Form3();
+    explicit Form3(UnitPort &port);
     void buildControls();
     void Form_Load();
     void Text1_Change();
     void Command1_Click();
+
+    UnitPort &m_port; // the unit's port, whose number this window chooses
 };

@@ -20,12 +20,6 @@ UnitPort::UnitPort(QObject *parent) : QObject(parent)
 
 UnitPort::~UnitPort() = default;
 
-UnitPort &UnitPort::instance()
-{
-    static UnitPort port;
-    return port;
-}
-
 bool UnitPort::isOpen() const
 {
     return m_unusableNumber.isEmpty() && SioIsOpen(m_index);
@@ -76,6 +70,12 @@ void UnitPort::close()
     closeQuietly();
     if (wasOpen)
         emit changed(Change::Closed, m_number);
+}
+
+void UnitPort::closeAllPorts()
+{
+    closeQuietly();
+    SioCloseAll();
 }
 
 void UnitPort::closeQuietly()

@@ -10,7 +10,7 @@
 // The one owner of the unit's serial port. It knows which COM number the user chose, opens the
 // port the unit's way (9600 baud, 8 data bits, no parity, one stop bit), closes it, and tells
 // whoever listens every time that changes. The windows and the console ask it; nothing else
-// opens or closes the unit's port.
+// opens or closes the unit's port. Each program's main() makes one and hands it down.
 //
 // It remembers the device it opened (its stable name, see PortNames.h): a port whose device went
 // away is opened again only on that device. Should the COM number lead to another device by
@@ -44,9 +44,6 @@ public:
     explicit UnitPort(QObject *parent = nullptr);
     ~UnitPort() override;
 
-    // The unit's port of this run.
-    static UnitPort &instance();
-
     qint16 PortIndex() const { return m_index; } // zero-based; 0 is COM1
     qint16 PortNumber() const { return m_number; }
 
@@ -59,6 +56,9 @@ public:
     Outcome open();
     // Closes the port, as the main window does when it closes.
     void close();
+    // As the program ends: closes the port, and any other the serial layer still holds, without
+    // telling anyone.
+    void closeAllPorts();
     // Takes a new COM number, as the Ports window does at every change of its number: the port
     // chosen so far is closed first.
     void choose(qint16 portNumber);

@@ -44,17 +44,19 @@ private:
     Form1 *loadWithDevice(const QByteArray &device)
     {
         qputenv("OMBREL_COM1", device);
-        Form1 *form = Form1::load();
+        Form1 *form = Form1::load({port, variables});
         splash = frmSplash::instance();
         return form;
     }
 
     QPointer<frmSplash> splash;
+    UnitPort port;              // the program's port owner
+    ConsoleVariables variables; // the main window's variables, which outlive it
 };
 
 void MainWindowTest::init()
 {
-    Form1Variables() = {};
+    variables = {};
 }
 
 void MainWindowTest::cleanup()
@@ -65,7 +67,7 @@ void MainWindowTest::cleanup()
         splash->close();
     QTest::qWait(0);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SioCloseAll();
+    port.closeAllPorts();
     qunsetenv("OMBREL_COM1");
 }
 
@@ -198,11 +200,11 @@ void MainWindowTest::focusOrder()
 void MainWindowTest::statusForPortThatOpens()
 {
     PseudoTerminal pty;
-    UnitPort::instance().choose(8);
+    port.choose(8);
     Form1 *form = loadWithDevice(pty.slavePath().toLocal8Bit());
     QCOMPARE(form->Status->text(), QStringLiteral("Port Open 1"));
-    QCOMPARE(UnitPort::instance().PortIndex(), 0);
-    QCOMPARE(UnitPort::instance().PortNumber(), 1);
+    QCOMPARE(port.PortIndex(), 0);
+    QCOMPARE(port.PortNumber(), 1);
     QCOMPARE(SioPutc(0, '1'), 0); // the port is open and takes bytes
     QCOMPARE(pty.receive(1), QByteArray("1"));
 }
@@ -222,10 +224,10 @@ void MainWindowTest::closingClosesThePortAndKeepsVariables()
     PseudoTerminal pty;
     Form1 *form = loadWithDevice(pty.slavePath().toLocal8Bit());
     splash->dismiss();
-    Form1Variables().ConnectAttempts = 12;
-    Form1Variables().LastReply = 67;
-    Form1Variables().TransferStep = 3;
-    Form1Variables().LastSpeed = 80;
+    variables.ConnectAttempts = 12;
+    variables.LastReply = 67;
+    variables.TransferStep = 3;
+    variables.LastSpeed = 80;
     QPointer<Form1> closed = form;
     form->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -235,10 +237,10 @@ void MainWindowTest::closingClosesThePortAndKeepsVariables()
     // Loading it again runs the whole load sequence; the other variables keep their values.
     form = loadWithDevice(pty.slavePath().toLocal8Bit());
     QCOMPARE(form->Status->text(), QStringLiteral("Port Open 1"));
-    QCOMPARE(Form1Variables().ConnectAttempts, 12);
-    QCOMPARE(Form1Variables().LastReply, 67);
-    QCOMPARE(Form1Variables().TransferStep, 0);
-    QCOMPARE(Form1Variables().LastSpeed, 0);
+    QCOMPARE(variables.ConnectAttempts, 12);
+    QCOMPARE(variables.LastReply, 67);
+    QCOMPARE(variables.TransferStep, 0);
+    QCOMPARE(variables.LastSpeed, 0);
     QCOMPARE(form->Command3->isEnabled(), false); // controls back at their initial state
 }
 

@@ -22,6 +22,7 @@
 #include "console/UnitConsole.h"
 #include "serial/Sio.h"
 #include "support/PseudoTerminal.h"
+#include "unit/UnitPort.h"
 #include "widgets/LEDMeter.h"
 
 namespace {
@@ -85,7 +86,7 @@ private:
     Form1 *load(const QString &device)
     {
         qputenv("OMBREL_COM1", device.toLocal8Bit());
-        Form1 *form = Form1::load();
+        Form1 *form = Form1::load({port, variables});
         if (frmSplash *splash = frmSplash::instance())
             splash->close();
         form->show();
@@ -108,11 +109,14 @@ private:
             QTest::qWait(20);
         return text(form, "Status") == QLatin1String("Connected ");
     }
+
+    UnitPort port;              // the program's port owner
+    ConsoleVariables variables; // the main window's variables, which outlive it
 };
 
 void MainWindowWiringTest::init()
 {
-    Form1Variables() = {};
+    variables = {};
     // As at program start: no Help menu item chosen yet.
     HelpAddress().clear();
 }
@@ -125,7 +129,7 @@ void MainWindowWiringTest::cleanup()
         form->close();
     QTest::qWait(0);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SioCloseAll();
+    port.closeAllPorts();
     qunsetenv("OMBREL_COM1");
 }
 

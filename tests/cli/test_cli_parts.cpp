@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "CliArguments.h"
+#include "ConsoleSession.h"
 #include "FullDisk.h"
 #include "History.h"
 #include "serial/SioCodes.h"
@@ -42,6 +43,8 @@ private slots:
     void historyOnAFullDisk();
     void badHistoryLinesShowAsBad_data();
     void badHistoryLinesShowAsBad();
+    void outcomeComesFromTheResultNotItsWords_data();
+    void outcomeComesFromTheResultNotItsWords();
 
 private:
     // Points the history at a folder, for the test function that calls it.
@@ -363,7 +366,7 @@ void TestCliParts::commandLine()
     QFETCH(int, port);
     QFETCH(QString, detail);
 
-    const CommandLine line = parseCommandLine(arguments);
+    const CliArguments line = parseCliArguments(arguments);
     QVERIFY2(line.problem.isEmpty(), qPrintable(line.problem));
     QCOMPARE(line.command, command);
     QCOMPARE(int(line.port), port);
@@ -419,7 +422,7 @@ void TestCliParts::badCommandLines()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, problem);
-    QCOMPARE(parseCommandLine(arguments).problem, problem);
+    QCOMPARE(parseCliArguments(arguments).problem, problem);
 }
 
 void TestCliParts::historyKeepsOneLineEach()
@@ -553,6 +556,85 @@ void TestCliParts::badHistoryLinesShowAsBad()
     QFETCH(QString, line);
     QFETCH(QString, shown);
     QCOMPARE(History::describe(line), shown);
+}
+
+namespace {
+
+ExchangeResult resultOf(ExchangeResult::Exchange exchange, ExchangeResult::Ending ending,
+                        int count = 0, const QString &portProblem = QString())
+{
+    ExchangeResult result;
+    result.exchange = exchange;
+    result.ending = ending;
+    result.portNumber = 1;
+    result.count = count;
+    result.portProblem = portProblem;
+    return result;
+}
+
+} // namespace
+
+// How a step ended, and so the exit status, is read from the console's result: a status text
+// worded like another outcome changes nothing. (Commands.cpp turns Done into 0, Failed and
+// Incomplete into 1, Declined into 1 and Interrupted into 130.)
+void TestCliParts::outcomeComesFromTheResultNotItsWords_data()
+{
+    using Exchange = ExchangeResult::Exchange;
+    using Ending = ExchangeResult::Ending;
+    using Ended = ConsoleSession::Ended;
+    QTest::addColumn<ExchangeResult>("result");
+    QTest::addColumn<Ended>("ended");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("connected") << resultOf(Exchange::SetUp, Ending::Done, 1) << Ended::Done
+                               << QStringLiteral("Connected ");
+    QTest::newRow("gave up") << resultOf(Exchange::SetUp, Ending::GaveUp, 50) << Ended::Failed
+                             << QStringLiteral("Error connecting did you cycle power?");
+    // A port problem whose words are those of success is no success.
+    QTest::newRow("not back, worded as connected")
+        << resultOf(Exchange::SetUp, Ending::PortNotBack, 0, QStringLiteral("Connected "))
+        << Ended::Failed << QStringLiteral("Connected ");
+    QTest::newRow("not back, worded as sent")
+        << resultOf(Exchange::Upload, Ending::PortNotBack, 0, QStringLiteral("Parameters sent"))
+        << Ended::Failed << QStringLiteral("Parameters sent");
+    QTest::newRow("downloaded") << resultOf(Exchange::Download, Ending::Done, 6) << Ended::Done
+                                << QStringLiteral("Parameters downloaded");
+    QTest::newRow("download incomplete")
+        << resultOf(Exchange::Download, Ending::Incomplete, 4) << Ended::Incomplete
+        << QStringLiteral("Download incomplete, 4 of 6 received");
+    // Begins with the same words as the one above, and is a failure: the port closed.
+    QTest::newRow("download cut short")
+        << resultOf(Exchange::Download, Ending::PortClosed, 4) << Ended::Failed
+        << QStringLiteral("Download incomplete, 4 of 6 received: port 1 closed");
+    QTest::newRow("sent") << resultOf(Exchange::Upload, Ending::Done, 6) << Ended::Done
+                          << QStringLiteral("Parameters sent");
+    QTest::newRow("upload cut short")
+        << resultOf(Exchange::Upload, Ending::WriteFailed, 2) << Ended::Failed
+        << QStringLiteral("Upload incomplete, 2 of 6 sent: could not write to port 1");
+    QTest::newRow("reset") << resultOf(Exchange::Reset, Ending::Done, 2) << Ended::Done
+                           << QStringLiteral("Reset sent to remote 0");
+    QTest::newRow("reset incomplete")
+        << resultOf(Exchange::Reset, Ending::Incomplete, 1) << Ended::Failed
+        << QStringLiteral("Reset incomplete: could not write to port 1");
+    QTest::newRow("speed lost") << resultOf(Exchange::Speed, Ending::PortLost) << Ended::Failed
+                                << QStringLiteral("Port 1 lost, check the cable");
+}
+
+void TestCliParts::outcomeComesFromTheResultNotItsWords()
+{
+    QFETCH(ExchangeResult, result);
+    QFETCH(ConsoleSession::Ended, ended);
+    QFETCH(QString, status);
+
+    QCOMPARE(statusText(result), status);
+    QCOMPARE(ConsoleSession::endedBy(result), ended);
+    // Reworded, the outcome stays.
+    for (const QString &words : {QString(), QStringLiteral("Connected "),
+                                 QStringLiteral("Parameters downloaded"), QStringLiteral("?")}) {
+        ExchangeResult reworded = result;
+        reworded.portProblem = words;
+        QCOMPARE(ConsoleSession::endedBy(reworded), ended);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliParts)

@@ -82,25 +82,25 @@ void ConnectionTest::controlStatesTable()
 void ConnectionTest::pollsAndReadsAlternate()
 {
     console->Command1_Click();
-    QCOMPARE(console->Timer2.interval(), 200);
+    QCOMPARE(timerInterval(*console, 2), 200);
     QCOMPARE(view->states, Buttons::SettingUp);
 
     tick2();
     QCOMPARE(sent(), QByteArray("1"));
     QCOMPARE(view->status, QStringLiteral("Trying to connect"));
-    QCOMPARE(Form1Variables().AwaitingReply, True16);
-    QCOMPARE(Form1Variables().ConnectAttempts, 1);
+    QCOMPARE(rig->variables.AwaitingReply, True16);
+    QCOMPARE(rig->variables.ConnectAttempts, 1);
 
     ports->line(0).receive("x"); // not the answer
     tick2();
     QCOMPARE(sent(), QByteArray("1"));
-    QCOMPARE(Form1Variables().LastReply, 'x');
-    QCOMPARE(Form1Variables().AwaitingReply, False16);
+    QCOMPARE(rig->variables.LastReply, 'x');
+    QCOMPARE(rig->variables.AwaitingReply, False16);
 
     tick2(); // nothing came: the next read takes the empty code
     tick2();
     QCOMPARE(sent(), QByteArray("11"));
-    QCOMPARE(Form1Variables().LastReply, SioNoData);
+    QCOMPARE(rig->variables.LastReply, SioNoData);
     QCOMPARE(console->mode(), ConsoleMode::SettingUp);
 }
 
@@ -114,8 +114,8 @@ void ConnectionTest::connectedOnFirstPollActsOnThirdTick()
     tick2();
 
     QCOMPARE(view->status, QStringLiteral("Connected "));
-    QCOMPARE(console->Timer2.interval(), 0);
-    QCOMPARE(console->Timer1.interval(), 1000); // speed ticks start, displays stay hidden
+    QCOMPARE(timerInterval(*console, 2), 0);
+    QCOMPARE(timerInterval(*console, 1), 1000); // speed ticks start, displays stay hidden
     QCOMPARE(view->states, Buttons::Connected);
     QVERIFY(!view->states.speedDisplays);
     QCOMPARE(sent(), QByteArray("1"));
@@ -125,7 +125,7 @@ void ConnectionTest::connectedTakenBySpeedTickIsLost()
 {
     console->Command5_Click(); // Get Speed first
     console->Command1_Click();
-    QCOMPARE(console->Timer1.interval(), 1000); // the set-up leaves the speed ticks running
+    QCOMPARE(timerInterval(*console, 1), 1000); // the set-up leaves the speed ticks running
     tick2();
     ports->line(0).receive(QByteArray(1, char(Connected)));
     console->Timer1_Timer(); // takes the 'C' as a speed
@@ -140,13 +140,13 @@ void ConnectionTest::givesUpAfterFiftyPolls()
 {
     console->Command1_Click();
     tick2(98);
-    QCOMPARE(console->Timer2.interval(), 200);
+    QCOMPARE(timerInterval(*console, 2), 200);
     QCOMPARE(view->status, QStringLiteral("Trying to connect"));
     tick2(); // the 50th poll
     QCOMPARE(sent(), QByteArray(50, '1'));
-    QCOMPARE(console->Timer2.interval(), 0);
+    QCOMPARE(timerInterval(*console, 2), 0);
     QCOMPARE(view->status, QStringLiteral("Error connecting did you cycle power?"));
-    QCOMPARE(Form1Variables().AwaitingReply, True16);
+    QCOMPARE(rig->variables.AwaitingReply, True16);
     QVERIFY(view->states.setUpRemote);
     QVERIFY(!view->states.getSpeed);
 }
@@ -162,7 +162,7 @@ void ConnectionTest::secondSetUpAfterGiveUpReadsFirstAndGivesUpAgain()
     QCOMPARE(sent(), QByteArray());
     tick2(99);
     QCOMPARE(sent(), QByteArray(50, '1'));
-    QCOMPARE(console->Timer2.interval(), 0);
+    QCOMPARE(timerInterval(*console, 2), 0);
     QCOMPARE(view->status, QStringLiteral("Error connecting did you cycle power?"));
 }
 
@@ -170,26 +170,26 @@ void ConnectionTest::secondClickMidSetUpRestartsTheCount()
 {
     console->Command1_Click();
     tick2(11); // six polls, the last one outstanding
-    Form1Variables().LastReply = 5;
+    rig->variables.LastReply = 5;
     console->Command1_Click();
-    QCOMPARE(Form1Variables().LastReply, 0);
-    QCOMPARE(Form1Variables().ConnectAttempts, 0);
-    QCOMPARE(Form1Variables().AwaitingReply, True16);
-    QCOMPARE(console->Timer2.interval(), 200);
+    QCOMPARE(rig->variables.LastReply, 0);
+    QCOMPARE(rig->variables.ConnectAttempts, 0);
+    QCOMPARE(rig->variables.AwaitingReply, True16);
+    QCOMPARE(timerInterval(*console, 2), 200);
 }
 
 void ConnectionTest::resetSendsReleaseOnlyAfterOk()
 {
     rig->connect();
-    Form1Variables().LastSpeed = 90;
+    rig->variables.LastSpeed = 90;
     ports->line(0).receive("stale");
 
     QByteArray sentWhileOpen;
     QList<int> timersWhileOpen;
     view->onMessage = [&](const QString &) {
         sentWhileOpen = sent();
-        timersWhileOpen = {console->Timer1.interval(), console->Timer2.interval(),
-                           console->Timer3.interval(), console->Timer4.interval()};
+        timersWhileOpen = {timerInterval(*console, 1), timerInterval(*console, 2),
+                           timerInterval(*console, 3), timerInterval(*console, 4)};
     };
     console->Command6_Click();
 
@@ -202,7 +202,7 @@ void ConnectionTest::resetSendsReleaseOnlyAfterOk()
     QCOMPARE(view->speed, QStringLiteral("0 mph"));
     QCOMPARE(view->frequency, QStringLiteral("0 Hz"));
     QCOMPARE(view->meterCalls.last(), QStringLiteral("clear"));
-    QCOMPARE(Form1Variables().LastSpeed, 0);
+    QCOMPARE(rig->variables.LastSpeed, 0);
     QCOMPARE(SioGetc(0), SioNoData); // the receive buffer was cleared
 }
 
@@ -213,8 +213,8 @@ void ConnectionTest::resetStopsATransfer()
     console->Timer3_Timer();
     console->Timer3_Timer();
     console->Command6_Click();
-    QCOMPARE(console->Timer3.interval(), 0);
-    QCOMPARE(Form1Variables().TransferStep, 2);
+    QCOMPARE(timerInterval(*console, 3), 0);
+    QCOMPARE(rig->variables.TransferStep, 2);
     QCOMPARE(console->mode(), ConsoleMode::Idle);
 }
 
@@ -227,16 +227,15 @@ void ConnectionTest::lostPortStopsExchangesAndSetUpReopensIt()
     ports->line(0).pull();
     QCOMPARE(view->status, QStringLiteral("Port 1 lost, check the cable"));
     QCOMPARE(console->mode(), ConsoleMode::Idle);
-    for (IntervalTimer *timer :
-         {&console->Timer1, &console->Timer2, &console->Timer3, &console->Timer4})
-        QCOMPARE(timer->interval(), 0);
+    for (int timer = 1; timer <= 4; ++timer)
+        QCOMPARE(timerInterval(*console, timer), 0);
     QCOMPARE(SioPutc(0, Poll), SioPortNotOpen);
 
     view->status.clear();
     console->Command1_Click(); // still unplugged: says so and starts nothing
     QCOMPARE(view->status, QStringLiteral("Port 1 lost, check the cable"));
     QCOMPARE(console->mode(), ConsoleMode::Idle);
-    QCOMPARE(console->Timer2.interval(), 0);
+    QCOMPARE(timerInterval(*console, 2), 0);
     QCOMPARE(ports->line(0).opens, 1);
     QVERIFY(SioPortLost(0));
 

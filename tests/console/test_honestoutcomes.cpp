@@ -48,8 +48,8 @@ void click(UnitConsole &console, Command command)
 
 QList<int> intervals(const UnitConsole &console)
 {
-    return {console.Timer1.interval(), console.Timer2.interval(), console.Timer3.interval(),
-            console.Timer4.interval()};
+    return {timerInterval(console, 1), timerInterval(console, 2), timerInterval(console, 3),
+            timerInterval(console, 4)};
 }
 
 const QList<int> AllStopped{0, 0, 0, 0};
@@ -195,7 +195,7 @@ void HonestOutcomesTest::portsChangeMidExchangeStopsEverything()
         for (int tick = 0; tick < 2 * UnitConsole::MaxConnectAttempts - 1; ++tick)
             console.Timer2_Timer();
         QCOMPARE(rig->view.status, QStringLiteral("Error connecting did you cycle power?"));
-        QCOMPARE(console.Timer2.interval(), 0);
+        QCOMPARE(timerInterval(console, 2), 0);
     } else if (exchange == u"speed") {
         console.Command5_Click();
         console.Timer1_Timer();
@@ -343,7 +343,7 @@ void HonestOutcomesTest::deviceThatSendsNothingIsNeverSaidToHaveSent()
     if (command == u"send") {
         fillValidFields();
         console.Command4_Click();
-        for (int tick = 0; tick < 10 && console.Timer4.interval() != 0; ++tick) {
+        for (int tick = 0; tick < 10 && timerInterval(console, 4) != 0; ++tick) {
             QCoreApplication::processEvents();
             console.Timer4_Timer();
         }

@@ -81,18 +81,18 @@ void LongRunTest::fourHoursOfSetUpAgainstASilentUnit()
     MemoryLine &line = ports->line(0);
     int giveUps = 0;
     for (int tick = 0; tick < 4 * TicksPerHour(Pacing::SetUpTickMs); ++tick) {
-        if (console->Timer2.interval() == 0) {
+        if (timerInterval(*console, 2) == 0) {
             console->Command1_Click();
             ++giveUps;
         }
         console->Timer2_Timer();
-        QVERIFY(Form1Variables().ConnectAttempts >= 0 && Form1Variables().ConnectAttempts <= 50);
+        QVERIFY(rig->variables.ConnectAttempts >= 0 && rig->variables.ConnectAttempts <= 50);
         line.sent.clear();
     }
     QVERIFY(giveUps > 700);
 
     // Still works: a unit that finally answers is connected.
-    while (Form1Variables().AwaitingReply)
+    while (rig->variables.AwaitingReply)
         console->Timer2_Timer();
     console->Timer2_Timer();
     line.receive(QByteArray(1, char(Connected)));
@@ -114,7 +114,7 @@ void LongRunTest::twentyFourHoursOfSpeedTicks()
         line.receive(QByteArray(BytesPerTick, char(tick % 256)));
         console->Timer1_Timer();
         view->meterCalls.clear(); // the test's own record, not the program's
-        QVERIFY(Form1Variables().LastSpeed >= 0 && Form1Variables().LastSpeed <= 255);
+        QVERIFY(rig->variables.LastSpeed >= 0 && rig->variables.LastSpeed <= 255);
         if (tick == TicksPerHour(1000))
             afterFirstHour = residentKiB();
     }

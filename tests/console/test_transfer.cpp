@@ -85,7 +85,7 @@ void TransferTest::downloadFillsFieldsInWireOrder()
     console->Command3_Click();
     QCOMPARE(line().sent, QByteArray("R"));
     QCOMPARE(view->status, QStringLiteral("0"));
-    QCOMPARE(console->Timer3.interval(), 200);
+    QCOMPARE(timerInterval(*console, 3), 200);
 
     const QByteArray settings("\x0b\x16\x01\x2c\x37\x42", 6); // 11 22 1 44 55 66
     for (char byte : settings) {
@@ -100,8 +100,8 @@ void TransferTest::downloadFillsFieldsInWireOrder()
     QCOMPARE(view->fields[OverspeedAlarm2], QStringLiteral("55"));
     QCOMPARE(view->fields[LockAtSpeed], QStringLiteral("66"));
     QCOMPARE(view->status, QStringLiteral("Parameters downloaded"));
-    QCOMPARE(console->Timer3.interval(), 0);
-    QCOMPARE(Form1Variables().TransferStep, 0);
+    QCOMPARE(timerInterval(*console, 3), 0);
+    QCOMPARE(rig->variables.TransferStep, 0);
     QCOMPARE(view->states, Buttons::Connected);
 }
 
@@ -143,12 +143,12 @@ void TransferTest::downloadFromUnitThatStopsAfterThreeSettings()
 void TransferTest::downloadStopsSpeedTicksAndBlocksSecondTransfer()
 {
     connect();
-    QCOMPARE(console->Timer1.interval(), 1000);
+    QCOMPARE(timerInterval(*console, 1), 1000);
     console->Timer1_Timer();
     QVERIFY(!view->clock.isEmpty());
 
     console->Command3_Click();
-    QCOMPARE(console->Timer1.interval(), 0);
+    QCOMPARE(timerInterval(*console, 1), 0);
     QCOMPARE(view->clock, QString());
     QVERIFY(!view->states.getParameters);
     QVERIFY(!view->states.sendParameters);
@@ -162,14 +162,14 @@ void TransferTest::uploadSendsSevenBytesInWireOrder()
     view->flag = true;
     console->Command4_Click();
     QCOMPARE(line().sent, QByteArray("W"));
-    QCOMPARE(console->Timer4.interval(), 125);
+    QCOMPARE(timerInterval(*console, 4), 125);
     QCOMPARE(view->states, Buttons::Uploading);
 
     for (int i = 0; i < ParameterCount; ++i)
         console->Timer4_Timer();
     QCOMPARE(line().sent, QByteArray("W\x0a\x14\x01\x28\x32\x3c", 7));
     QCOMPARE(view->status, QStringLiteral("Parameters sent"));
-    QCOMPARE(console->Timer4.interval(), 0);
+    QCOMPARE(timerInterval(*console, 4), 0);
     QCOMPARE(view->states, Buttons::Connected);
 
     view->flag = false;
@@ -225,9 +225,9 @@ void TransferTest::uploadRefusesBadFields()
     QCOMPARE(view->messages, QStringList{message});
     QCOMPARE(view->status, QStringLiteral("Error, enter 0 to 255"));
     QCOMPARE(view->selected, position);
-    QCOMPARE(console->Timer4.interval(), 0);
+    QCOMPARE(timerInterval(*console, 4), 0);
     QCOMPARE(view->states, Buttons::Connected);
-    QCOMPARE(console->Timer1.interval(), 1000); // nothing was transferred, speed ticks go on
+    QCOMPARE(timerInterval(*console, 1), 1000); // nothing was transferred, speed ticks go on
 }
 
 void TransferTest::uploadSendsValuesTakenAtTheClick()
@@ -251,7 +251,7 @@ void TransferTest::transfersAlwaysStartAtTheFirstSetting()
     console->Command3_Click();
     console->Timer3_Timer();
     console->Timer3_Timer();
-    QCOMPARE(Form1Variables().TransferStep, 2);
+    QCOMPARE(rig->variables.TransferStep, 2);
     console->Command6_Click(); // Reset stops the download midway
     connect();
 
@@ -307,7 +307,7 @@ void TransferTest::resetMidTransferThenFullDownload()
         QCOMPARE(view->fields[position], expected[position]);
     QVERIFY(view->flag);
     QCOMPARE(view->status, QStringLiteral("Parameters downloaded"));
-    QCOMPARE(console->Timer3.interval(), 0);
+    QCOMPARE(timerInterval(*console, 3), 0);
 }
 
 void TransferTest::flagByteReadAsOneOrMoreAndSentBackAsOne_data()
@@ -377,7 +377,7 @@ void TransferTest::uploadReadsFieldsInTheUsersLocale()
     fillFields({"1", "2", "", "3", "4", "5"});
     view->fields[OverspeedAlarm1] = text;
     console->Command4_Click();
-    for (int i = 0; i < ParameterCount && console->Timer4.interval() != 0; ++i)
+    for (int i = 0; i < ParameterCount && timerInterval(*console, 4) != 0; ++i)
         console->Timer4_Timer();
     if (sent < 0) {
         QCOMPARE(line().sent, QByteArray());
@@ -414,7 +414,7 @@ void TransferTest::staleBytesAreClearedBeforeEachCommand()
         QCOMPARE(line().sent, QByteArray("\x31\x31", 2));
         QCOMPARE(view->status, QStringLiteral("Trying to connect"));
         QCOMPARE(console->mode(), ConsoleMode::SettingUp);
-        QCOMPARE(console->Timer1.interval(), 0);
+        QCOMPARE(timerInterval(*console, 1), 0);
     } else if (command == QLatin1String("download")) {
         connect();
         line().receive(QByteArray(1, char(67)));
@@ -435,7 +435,7 @@ void TransferTest::staleBytesAreClearedBeforeEachCommand()
         console->Timer1_Timer(); // nothing new came
         QCOMPARE(view->speed, QStringLiteral("0 mph"));
         QCOMPARE(view->frequency, QStringLiteral("0 Hz"));
-        QCOMPARE(Form1Variables().LastSpeed, 0);
+        QCOMPARE(rig->variables.LastSpeed, 0);
         line().receive(QByteArray(1, char(30)));
         console->Timer1_Timer();
         QCOMPARE(view->speed, QStringLiteral("30 mph"));
@@ -467,14 +467,14 @@ void TransferTest::speedTickShowsMphHertzAndLevel()
 
     console->Command5_Click();
     QCOMPARE(view->status, QStringLiteral("Receiving speed data 0"));
-    QCOMPARE(console->Timer1.interval(), 1000);
+    QCOMPARE(timerInterval(*console, 1), 1000);
     line().receive(QByteArray(1, char(mph)));
     console->Timer1_Timer();
     QCOMPARE(view->speed, QStringLiteral("%1 mph").arg(mph));
     QCOMPARE(view->frequency, hertz);
     QCOMPARE(view->meterCalls,
              (QStringList{QStringLiteral("clear"), QStringLiteral("level %1").arg(level)}));
-    QCOMPARE(Form1Variables().LastSpeed, mph);
+    QCOMPARE(rig->variables.LastSpeed, mph);
 }
 
 void TransferTest::speedTickWithoutByteKeepsTheSpeed()
@@ -484,7 +484,7 @@ void TransferTest::speedTickWithoutByteKeepsTheSpeed()
     QCOMPARE(view->speed, QStringLiteral("0 mph"));
     QCOMPARE(view->frequency, QStringLiteral("0 Hz"));
     QCOMPARE(view->meterCalls.last(), QStringLiteral("level 0"));
-    QCOMPARE(Form1Variables().SpeedReading, SioNoData);
+    QCOMPARE(rig->variables.SpeedReading, SioNoData);
 
     line().receive(QByteArray(1, char(60)));
     console->Timer1_Timer();
@@ -518,7 +518,7 @@ void TransferTest::zeroAfterASpeedShowsZero()
     QCOMPARE(view->speed, QStringLiteral("0 mph"));
     QCOMPARE(view->frequency, QStringLiteral("0 Hz"));
     QCOMPARE(view->meterCalls, (QStringList{QStringLiteral("clear"), QStringLiteral("level 0")}));
-    QCOMPARE(Form1Variables().LastSpeed, 0);
+    QCOMPARE(rig->variables.LastSpeed, 0);
 }
 
 void TransferTest::clockLineAfterATick_data()

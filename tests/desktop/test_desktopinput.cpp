@@ -11,6 +11,7 @@
 #include "app/Form1.h"
 #include "app/frmSplash.h"
 #include "serial/Sio.h"
+#include "unit/UnitPort.h"
 #include "widgets/SingleWindow.h"
 
 namespace {
@@ -48,6 +49,10 @@ private slots:
     void escapeClosesOnlyWhereAsked();
     void splashGoesOnLeftClickOnly_data();
     void splashGoesOnLeftClickOnly();
+
+private:
+    UnitPort port;              // the program's port owner
+    ConsoleVariables variables; // the main window's variables
 };
 
 void DesktopInputTest::cleanup()
@@ -57,7 +62,7 @@ void DesktopInputTest::cleanup()
     if (frmSplash *splash = frmSplash::instance())
         splash->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SioCloseAll();
+    port.closeAllPorts();
 }
 
 void DesktopInputTest::keysPressButtons_data()
@@ -157,7 +162,7 @@ void DesktopInputTest::splashGoesOnLeftClickOnly()
     QFETCH(int, button);
     QFETCH(bool, dismissed);
     qputenv("OMBREL_COM1", "/nonexistent/ombrel-desktop-input");
-    Form1::load();
+    Form1::load({port, variables});
     QPointer<frmSplash> splash = frmSplash::instance();
     QVERIFY(splash);
     QVERIFY(QTest::qWaitForWindowExposed(splash));

@@ -15,6 +15,7 @@
 #include "app/frmSplash.h"
 #include "ports/Form3.h"
 #include "serial/Sio.h"
+#include "unit/UnitPort.h"
 #include "widgets/Appearance.h"
 #include "widgets/WrappingButton.h"
 
@@ -69,16 +70,19 @@ private:
     {
         return {Form1::instance(), frmSplash::instance(), Form2::instance(), Form3::instance()};
     }
+
+    UnitPort port;              // the program's port owner
+    ConsoleVariables variables; // the main window's variables
 };
 
 void FontFitTest::initTestCase()
 {
     // No port is needed to lay the windows out.
     qputenv("OMBREL_COM1", "/nonexistent/ombrel-font-fit");
-    Form1::load();
+    Form1::load({port, variables});
     Form1::instance()->show();
-    Form2::showWindow();
-    Form3::showWindow();
+    Form2::showWindow({port, variables});
+    Form3::showWindow(port);
     for (QWidget *window : windows())
         QVERIFY(window);
 }
@@ -88,7 +92,7 @@ void FontFitTest::cleanupTestCase()
     for (QWidget *window : windows())
         if (window)
             window->close();
-    SioCloseAll();
+    port.closeAllPorts();
 }
 
 void FontFitTest::textsFit_data()

@@ -16,6 +16,7 @@
 #include "ProcessMemory.h"
 #include "serial/Sio.h"
 #include "support/ButtonStates.h"
+#include "unit/UnitPort.h"
 #include "WireBytes.h"
 
 #include <pwd.h>
@@ -216,7 +217,9 @@ void TestEndToEndPortFaults::statusToolTipSaysWhy()
     QSerialPort holder(run.com1Path());
     QVERIFY(putBehindCom1(com1, run, holder, Outsider()));
     qputenv("OMBREL_COM1", run.com1Path().toLocal8Bit());
-    Form1 *form = Form1::load();
+    UnitPort port;
+    ConsoleVariables variables;
+    Form1 *form = Form1::load({port, variables});
     QCOMPARE(SioOpenFailure(0), failure);
     QCOMPARE(form->Status->text(), QStringLiteral("Could not open Port 1"));
     const QString toolTip = form->Status->toolTip();

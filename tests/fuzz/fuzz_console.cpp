@@ -11,12 +11,14 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <optional>
 
 #include "console/UnitConsole.h"
 #include "FuzzInput.h"
 #include "serial/Sio.h"
+#include "support/ConsoleTimers.h"
 #include "support/RecordingView.h"
 #include "testing/MemorySerialDevice.h"
 
@@ -115,24 +117,28 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzInput input(data, size);
-    Form1Variables() = {};
+    ConsoleVariables variables;
     MemoryPorts ports;
     MemoryLine &line = ports.line(0);
     UnitPort port;
     port.openFirstPort();
     RecordingView view;
-    UnitConsole console(view, port, Form1Variables());
+    UnitConsole console(view, port, variables);
     // The upload the latest Send Parameters click should make: known, or not known by the
     // reference.
     std::optional<UnitProtocol::UnitParameters> upload;
+    QList<ExchangeResult> announced; // the results of the current step
+    QObject::connect(&console, &UnitConsole::exchangeEnded,
+                     [&](const ExchangeResult &result) { announced << result; });
 
     for (int steps = 0; !input.atEnd() && steps < 2000; ++steps) {
         const qsizetype sentBefore = line.sent.size();
-        const int stepBefore = Form1Variables().TransferStep;
-        const bool uploadTick = console.Timer4.interval() != 0;
+        const int stepBefore = variables.TransferStep;
+        const bool uploadTick = timerInterval(console, 4) != 0;
         const bool sendClick = view.states.sendParameters;
         const bool portOpen = SioIsOpen(0);
         const QString statusBefore = view.status;
+        announced.clear();
         std::optional<std::optional<UnitProtocol::UnitParameters>> expected;
         QByteArray allowed; // what this step may put on the line
         const int action = input.byte() % 16;
@@ -170,17 +176,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
             break;
         case 5:
-            if (console.Timer1.interval())
+            if (timerInterval(console, 1))
                 console.Timer1_Timer();
             break;
         case 6:
-            if (console.Timer2.interval()) {
+            if (timerInterval(console, 2)) {
                 console.Timer2_Timer();
                 allowed = "1";
             }
             break;
         case 7:
-            if (console.Timer3.interval()) {
+            if (timerInterval(console, 3)) {
                 console.Timer3_Timer();
                 allowed = "1";
             }
@@ -235,9 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
         // What the user sees.
         FUZZ_ASSERT(isStatusText(view.status));
-        if (console.Timer2.interval())
+        if (timerInterval(console, 2))
             FUZZ_ASSERT(view.states == SettingUp);
-        if (console.Timer3.interval() || console.Timer4.interval())
+        if (timerInterval(console, 3) || timerInterval(console, 4))
             FUZZ_ASSERT(view.states == Transferring);
         if (view.status != statusBefore) {
             if (view.status == QLatin1String("Connected ") ||
@@ -248,11 +254,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (view.status == QLatin1String("Reset sent to remote 0") ||
                 view.status == QLatin1String("Port 1 lost, check the cable")) {
                 FUZZ_ASSERT(view.states == StartUp);
-                FUZZ_ASSERT(!console.Timer1.interval() && !console.Timer2.interval() &&
-                            !console.Timer3.interval() && !console.Timer4.interval());
+                FUZZ_ASSERT(!timerInterval(console, 1) && !timerInterval(console, 2) &&
+                            !timerInterval(console, 3) && !timerInterval(console, 4));
             }
         }
-        FUZZ_ASSERT(Form1Variables().TransferStep >= 0 && Form1Variables().TransferStep <= 5);
+        FUZZ_ASSERT(variables.TransferStep >= 0 && variables.TransferStep <= 5);
+
+        // How exchanges ended: each at most once in a step, each end one its exchange can have,
+        // and the status line saying what one of them says.
+        QSet<int> ended;
+        QStringList texts;
+        for (const ExchangeResult &result : std::as_const(announced)) {
+            FUZZ_ASSERT(!ended.contains(int(result.exchange)));
+            ended.insert(int(result.exchange));
+            using Exchange = ExchangeResult::Exchange;
+            using Ending = ExchangeResult::Ending;
+            if (result.ending == Ending::Done)
+                FUZZ_ASSERT(result.exchange != Exchange::Speed &&
+                            result.exchange != Exchange::Connection);
+            if (result.ending == Ending::GaveUp)
+                FUZZ_ASSERT(result.exchange == Exchange::SetUp && result.count == 50);
+            if (result.ending == Ending::Incomplete)
+                FUZZ_ASSERT(result.exchange == Exchange::Download ||
+                            result.exchange == Exchange::Reset);
+            if (result.exchange == Exchange::Download)
+                FUZZ_ASSERT(result.count >= 0 && result.count <= 6);
+            if (const QString text = statusText(result); !text.isEmpty())
+                texts << text;
+        }
+        if (!texts.isEmpty())
+            FUZZ_ASSERT(texts.contains(view.status));
     }
     return 0;
 }

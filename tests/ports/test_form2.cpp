@@ -26,12 +26,15 @@ private slots:
 
 private:
     // Loads the program's main window and dismisses its splash.
-    static Form1 *startMainWindow();
+    Form1 *startMainWindow();
+
+    UnitPort port;              // the program's port owner
+    ConsoleVariables variables; // the main window's variables, which outlive it
 };
 
 void TestForm2::init()
 {
-    Form1Variables() = {};
+    variables = {};
 }
 
 void TestForm2::cleanup()
@@ -39,12 +42,12 @@ void TestForm2::cleanup()
     delete Form2::instance();
     delete frmSplash::instance();
     delete Form1::instance();
-    SioCloseAll();
+    port.closeAllPorts();
 }
 
 Form1 *TestForm2::startMainWindow()
 {
-    Form1 *main = Form1::load();
+    Form1 *main = Form1::load({port, variables});
     frmSplash::instance()->dismiss();
     return main;
 }
@@ -56,7 +59,7 @@ void TestForm2::okWithMainWindowOpenOnlyClosesAbout()
     QTRY_VERIFY(!frmSplash::instance());
     const int opens = memory.line(0).opens;
 
-    Form2::showWindow();
+    Form2::showWindow({port, variables});
     QPointer<Form2> about = Form2::instance();
     QTest::mouseClick(about->Command1, Qt::LeftButton);
     QTRY_VERIFY(!about);
@@ -73,11 +76,11 @@ void TestForm2::okWithMainWindowClosedLoadsItAgain()
     MemoryPorts memory;
     QPointer<Form1> main = startMainWindow();
     // The Ports window moved the unit to COM3; the exchanges left their marks.
-    UnitPort::instance().choose(3);
-    QVERIFY(UnitPort::instance().open().opened);
-    Form1Variables() = {7, 60, True16, 67, 12, 3};
+    port.choose(3);
+    QVERIFY(port.open().opened);
+    variables = {7, 60, True16, 67, 12, 3};
 
-    Form2::showWindow();
+    Form2::showWindow({port, variables});
     QPointer<Form2> about = Form2::instance();
     main->close();
     QTRY_VERIFY(!main);
@@ -91,13 +94,13 @@ void TestForm2::okWithMainWindowClosedLoadsItAgain()
     QVERIFY(loaded);
     QVERIFY2(!loaded->isVisible(), "the main window waits behind the splash");
     QVERIFY(frmSplash::instance() && frmSplash::instance()->isVisible());
-    QCOMPARE(UnitPort::instance().PortIndex(), qint16(0));
-    QCOMPARE(UnitPort::instance().PortNumber(), qint16(1));
+    QCOMPARE(port.PortIndex(), qint16(0));
+    QCOMPARE(port.PortNumber(), qint16(1));
     QVERIFY(memory.line(0).open);
     QCOMPARE(memory.line(0).opens, 2);
     QCOMPARE(loaded->Status->text(), QStringLiteral("Port Open 1"));
 
-    const ConsoleVariables &v = Form1Variables();
+    const ConsoleVariables &v = variables;
     QCOMPARE(v.SpeedReading, qint16(7));
     QCOMPARE(v.LastReply, qint16(67));
     QCOMPARE(v.ConnectAttempts, qint16(12));
@@ -111,9 +114,9 @@ void TestForm2::okWithMainWindowClosedLoadsItAgain()
 
 void TestForm2::showingWhileOpenBringsTheSameWindowForward()
 {
-    Form2::showWindow();
+    Form2::showWindow({port, variables});
     Form2 *about = Form2::instance();
-    Form2::showWindow();
+    Form2::showWindow({port, variables});
     QCOMPARE(Form2::instance(), about);
     QVERIFY(about->isVisible());
     const QWidgetList windows = QApplication::topLevelWidgets();

@@ -17,9 +17,11 @@
 
 // The Ports window: every change of the number closes the port selected so far and takes the
 // new number; OK opens the port and reports the outcome.
+// The program's port owner, which the Ports window is given.
 static UnitPort &port()
 {
-    return UnitPort::instance();
+    static UnitPort owner;
+    return owner;
 }
 
 class TestForm3 : public QObject
@@ -136,7 +138,7 @@ void TestForm3::typedNumberSelectsPort()
                 opened.insert(port().PortIndex());
         };
         openSelectedPort(); // COM1, as the main window opened it
-        Form3::showWindow();
+        Form3::showWindow(port());
         Form3 *form = Form3::instance();
 
         // After each change: the number taken, and whether every port opened so far is closed.
@@ -184,7 +186,7 @@ void TestForm3::okDiscardsBytesThatArrivedBeforeIt()
     PseudoTerminal unit;
     QVERIFY(unit.isValid());
     pointPortAt(3, unit.slavePath());
-    Form3::showWindow();
+    Form3::showWindow(port());
     typeOverNumber(QStringLiteral("3"));
     QVERIFY(unit.send("xyz"));
 
@@ -219,7 +221,7 @@ void TestForm3::loadingAfresh()
 
     MemoryPorts memory;
     QVERIFY(port().open().opened);
-    Form3::showWindow();
+    Form3::showWindow(port());
     typeOverNumber(chosen);
     QTest::mouseClick(Form3::instance()->Command1, Qt::LeftButton);
     QVERIFY(memory.line(index).open);
@@ -228,7 +230,7 @@ void TestForm3::loadingAfresh()
     QTRY_VERIFY(!Form3::instance());
     QVERIFY2(memory.line(index).open, "closing the window leaves the port open");
 
-    Form3::showWindow();
+    Form3::showWindow(port());
     QCOMPARE(Form3::instance()->Text1->text(), chosen);
     QCOMPARE(Form3::instance()->Text2->text(), QString());
     QCOMPARE(memory.line(index).open, openAfterLoad);
@@ -237,12 +239,12 @@ void TestForm3::loadingAfresh()
 
 void TestForm3::showingWhileOpenBringsTheSameWindowForward()
 {
-    Form3::showWindow();
+    Form3::showWindow(port());
     Form3 *form = Form3::instance();
     QCOMPARE(form->focusWidget(), form->Command1);
     typeOverNumber(QStringLiteral("5"));
 
-    Form3::showWindow();
+    Form3::showWindow(port());
     QCOMPARE(Form3::instance(), form);
     QVERIFY(form->isVisible());
     QCOMPARE(form->Text1->text(), QStringLiteral("5"));
@@ -252,7 +254,7 @@ void TestForm3::showingWhileOpenBringsTheSameWindowForward()
 void TestForm3::tooltipNamesTheChosenPortsDevice()
 {
     pointPortAt(5, QStringLiteral("/dev/ttyUSB7"));
-    Form3::showWindow();
+    Form3::showWindow(port());
     QLineEdit *box = Form3::instance()->Text1;
     typeOverNumber(QStringLiteral("5"));
 

@@ -27,10 +27,12 @@ void TestLastWindow::programEndsWithItsLastWindow_data()
 void TestLastWindow::programEndsWithItsLastWindow()
 {
     QFETCH(bool, aboutClosesLast);
-    UnitPort::instance().choose(1); // the Ports window's load then leaves the port alone
+    UnitPort port;
+    ConsoleVariables variables;
+    port.choose(1); // the Ports window's load then leaves the port alone
 
-    Form2::showWindow();
-    Form3::showWindow();
+    Form2::showWindow({port, variables});
+    Form3::showWindow(port);
     QWidget *last = aboutClosesLast ? static_cast<QWidget *>(Form2::instance()) : Form3::instance();
     QWidget *first =
         aboutClosesLast ? static_cast<QWidget *>(Form3::instance()) : Form2::instance();

@@ -3,19 +3,19 @@
 #include <memory>
 
 #include "console/UnitConsole.h"
+#include "support/ConsoleTimers.h"
 #include "support/RecordingView.h"
 #include "testing/MemorySerialDevice.h"
 #include "unit/UnitPort.h"
 
-// The main window's console on a recording view and an open in-memory COM1, with its
-// variables fresh: what the exchange tests drive tick by tick.
+// The main window's console on a recording view and an open in-memory COM1, with variables of
+// its own: what the exchange tests drive tick by tick.
 struct ConsoleRig
 {
     ConsoleRig()
     {
-        Form1Variables() = {};
         port.openFirstPort();
-        console = std::make_unique<UnitConsole>(view, port, Form1Variables());
+        console = std::make_unique<UnitConsole>(view, port, variables);
     }
 
     MemoryLine &line() { return ports.line(0); }
@@ -33,6 +33,7 @@ struct ConsoleRig
 
     MemoryPorts ports;
     UnitPort port;
+    ConsoleVariables variables;
     RecordingView view;
     std::unique_ptr<UnitConsole> console;
 };

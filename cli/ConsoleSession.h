@@ -4,24 +4,36 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "console/UnitConsole.h"
 #include "Progress.h"
 #include "SettingsText.h"
 #include "TerminalView.h"
 
-// The main window's console on the unit's port, driven from the command line: each step clicks
-// the button a user would and runs the event loop until the console's timers have finished the
-// exchange. The bytes, their order and their pacing are the console's, exactly as in the window.
+class Interrupts;
+
+// What a session works with. main() owns them for the whole run and hands them down.
+struct ConsoleParts
+{
+    UnitPort &port;
+    ConsoleVariables &variables;
+    Interrupts &interrupts;
+};
+
+// The main window's console on the unit's port, driven from the command line: each step starts
+// the exchange a user's click would and runs the event loop until the console announces how it
+// ended. The bytes, their order and their pacing are the console's, exactly as in the window.
+// (The simulated unit has a session of its own, on the other end of the line: sim/.)
 //
 // Ctrl-C (see Interrupts.h) closes the port, which stops whatever runs; the step then ends as
 // Interrupted.
-class UnitSession : public QObject
+class ConsoleSession : public QObject
 {
     Q_OBJECT
 
 public:
-    // How a step ended. text() has the console's status line at that moment.
+    // How a step ended: from the console's result, whatever its words.
     enum class Ended
     {
         Done,        // the exchange ran to its end and got everything
@@ -30,9 +42,11 @@ public:
         Declined,    // the reset was not confirmed: the unit got 'T' but not '9'
         Interrupted, // Ctrl-C, SIGTERM or SIGHUP
     };
+    // How a step whose exchange ended with this result ended (neither declined nor interrupted).
+    static Ended endedBy(const ExchangeResult &result);
 
-    explicit UnitSession(Progress &progress, QObject *parent = nullptr);
-    ~UnitSession() override;
+    ConsoleSession(ConsoleParts parts, Progress &progress, QObject *parent = nullptr);
+    ~ConsoleSession() override;
 
     // Chooses the COM number and opens its port; an empty text when it opened, else why not.
     QString open(qint16 portNumber);
@@ -43,34 +57,34 @@ public:
     Ended connectUnit();
     // Get Parameters; settings receives what arrived.
     Ended download(SettingsText::ReadSettings *settings);
-    // Send Parameters with these settings in the fields.
+    // Send Parameters with these settings.
     Ended upload(const UnitProtocol::UnitParameters &settings);
     // Reset; confirm is asked between 'T' and '9' and returns whether to go on.
     Ended reset(const std::function<bool(const QString &message)> &confirm);
-    // Get Speed, then onTick after each speed tick, with the time the tick showed, until seconds
-    // ticks have passed (0: until interrupted) or onTick returns false (Done then). Interrupted
-    // is how an endless watch ends.
-    Ended watchSpeed(int seconds, const std::function<bool(const QDateTime &)> &onTick);
+    // Get Speed, then onTick after each speed tick, until seconds ticks have passed (0: until
+    // interrupted) or onTick returns false (Done then). Interrupted is how an endless watch ends.
+    Ended watchSpeed(int seconds, const std::function<bool(const SpeedTick &)> &onTick);
 
     // A pause between two steps, as between two clicks.
     void pause();
 
-    // The console's status line.
+    // Polls the latest set-up sent.
+    int polls() const { return m_console.variables().ConnectAttempts; }
+    // The console's status line, for messages.
     QString text() const { return m_view.status; }
-    const TerminalView &view() const { return m_view; }
-    const UnitConsole &console() const { return m_console; }
 
 private:
-    void waitUntil(const std::function<bool()> &finished);
+    // Starts an exchange and runs the event loop until its result comes or an interrupt.
+    std::optional<ExchangeResult> run(ExchangeResult::Exchange exchange,
+                                      const std::function<void()> &start);
     void interrupt();
     // Runs the event loop once, in which the serial layer writes out the bytes it was given.
     void letBytesLeave();
-    void showProgress();
 
     Progress &m_progress;
     UnitPort &m_port;
+    Interrupts &m_interrupts;
     TerminalView m_view;
     UnitConsole m_console;
     bool m_interrupted = false;
-    QDateTime m_tickTime;
 };
