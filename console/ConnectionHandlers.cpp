@@ -44,9 +44,10 @@ void UnitConsole::Timer2_Timer()
         if (gaveUp)
             Timer2.setInterval(0);
         m_vars.AwaitingReply = True16;
-        emit pollSent(m_vars.ConnectAttempts);
         if (gaveUp)
             announce(result(Exchange::SetUp, Ending::GaveUp));
+        else
+            emit pollSent(m_vars.ConnectAttempts);
     }
 }
 

@@ -102,6 +102,7 @@ void UnitConsole::startUpload(const UnitParameters &settings)
     if (!portReady(Exchange::Upload, false))
         return;
     m_upload = settings; // later edits of the fields do not change this upload
+    m_upload[ReLockAfterStop] = settings[ReLockAfterStop] ? 1 : 0; // the flag's byte is 0 or 1
     m_writtenBeforeUpload = m_port.bytesWritten();
     startTransfer(ConsoleMode::Uploading, WriteParameters, Timer4, Pacing::UploadTickMs);
 }

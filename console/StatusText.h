@@ -7,7 +7,8 @@
 
 // The console's words: every text the window's status line, speed displays and clock line show,
 // in one place. The status texts of an exchange's end come from its ExchangeResult
-// (ExchangeResult.h); these are the ones shown while an exchange runs.
+// (ExchangeResult.h); these are the rest: what an exchange shows while it runs, the port's fate
+// when nothing runs, and the speed displays.
 namespace StatusText {
 
 QString tryingToConnect();

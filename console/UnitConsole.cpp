@@ -1,7 +1,5 @@
 #include "UnitConsole.h"
 
-#include "common/NumberText.h"
-
 UnitConsole::UnitConsole(ConsoleView &view, UnitPort &port, ConsoleVariables &variables,
                          QObject *parent)
     : QObject(parent), m_view(view), m_port(port), m_vars(variables)
@@ -11,11 +9,11 @@ UnitConsole::UnitConsole(ConsoleView &view, UnitPort &port, ConsoleVariables &va
     connect(&Timer3, &IntervalTimer::tick, this, &UnitConsole::Timer3_Timer);
     connect(&Timer4, &IntervalTimer::tick, this, &UnitConsole::Timer4_Timer);
     m_view.applyControlStates(controlStatesFor(m_mode));
-    connect(&m_port, &UnitPort::changed, this, [this](UnitPort::Change change, qint16 number) {
+    connect(&m_port, &UnitPort::changed, this, [this](UnitPort::Change change) {
         if (change == UnitPort::Change::Lost)
             portLost();
         else if (change == UnitPort::Change::Closed)
-            portClosed(number);
+            portClosed();
     });
 }
 
@@ -136,7 +134,7 @@ void UnitConsole::portLost()
     stopExchanges(Ending::PortLost);
 }
 
-void UnitConsole::portClosed(qint16)
+void UnitConsole::portClosed()
 {
     if (!anythingRunning())
         return;

@@ -58,7 +58,7 @@ public:
     // returns to its start-up state and the status line says so.
     void portLost();
     // The unit's port was closed (a new number in the Ports window): the same, if anything ran.
-    void portClosed(qint16 portNumber);
+    void portClosed();
 
     ConsoleMode mode() const { return m_mode; }
     const ConsoleVariables &variables() const { return m_vars; }

@@ -1,5 +1,8 @@
 #include "QtSerialDevice.h"
 
+#include <QLibraryInfo>
+#include <QVersionNumber>
+
 #include "PortNames.h"
 #include "SioCodes.h"
 
@@ -10,9 +13,17 @@
 
 namespace {
 
-// How soon a hang-up that Qt keeps quiet about is noticed: well within a second, the period of
-// the slowest exchange, for one poll() of a few microseconds each time.
-constexpr int HangUpCheckMs = 200;
+// How soon a hang-up that Qt keeps quiet about is noticed: within a second, the period of the
+// slowest exchange, for one poll() of a few microseconds each time.
+constexpr int HangUpCheckMs = 500;
+
+// Qt 6.4 reports a hang-up as an error at once; from 6.5 on (back-ported in some 6.5 to 6.7
+// releases, always in 6.8) it says nothing until a write fails. An idle window on the older Qt
+// is spared the check's wake-ups.
+bool qtReportsHangUps()
+{
+    return QLibraryInfo::version() < QVersionNumber(6, 5);
+}
 
 } // namespace
 
@@ -36,7 +47,8 @@ qint32 QtSerialDevice::open()
     if (m_port.open(QIODevice::ReadWrite)) {
         m_port.setFlowControl(QSerialPort::NoFlowControl);
 #ifdef Q_OS_UNIX
-        m_hangUpCheck.start();
+        if (!qtReportsHangUps())
+            m_hangUpCheck.start();
 #endif
         return SioOk;
     }

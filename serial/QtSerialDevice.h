@@ -14,9 +14,10 @@
 // open. A write error from a device that has not hung up drops the bytes still queued and says
 // so (writeFailed); read errors from such a device are passing and leave the port open.
 //
-// Newer Qt (6.8) reports no error at all when the other end goes away, not until something is
-// written; a port that is only read from would stay open on a dead line. So while the port is
-// open the device also looks for a hang-up itself, a few times a second.
+// Newer Qt (6.8, and some 6.5 to 6.7 releases) reports no error at all when the other end goes
+// away, not until something is written; a port that is only read from would stay open on a dead
+// line. So with such a Qt, while the port is open, the device also looks for a hang-up itself
+// twice a second.
 class QtSerialDevice : public SerialDevice
 {
     Q_OBJECT
