@@ -10,6 +10,7 @@
 #include "serial/PortNames.h"
 #include "serial/Sio.h"
 #include "serial/SystemPorts.h"
+#include "support/NextByte.h"
 #include "support/PseudoTerminal.h"
 
 using PortList = QList<SerialPortEntry>;
@@ -38,18 +39,6 @@ EnvironmentLookup lookupIn(const Variables &variables)
 const QString Ftdi = QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
 const QString Prolific =
     QStringLiteral("usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0");
-
-// The next byte SioGetc gives, waiting up to two seconds for one to come in.
-qint32 nextByte(qint32 port)
-{
-    QDeadlineTimer deadline(2000);
-    qint32 byte = SioGetc(port);
-    while (byte == SioNoData && !deadline.hasExpired()) {
-        QTest::qWait(5);
-        byte = SioGetc(port);
-    }
-    return byte;
-}
 
 } // namespace
 

@@ -4,24 +4,9 @@
 #include <QtTest>
 
 #include "serial/Sio.h"
+#include "support/NextByte.h"
 #include "support/PseudoTerminal.h"
 #include "testing/MemorySerialDevice.h"
-
-namespace {
-
-// The next byte SioGetc gives, waiting up to two seconds for one to come in.
-qint32 nextByte(qint32 port)
-{
-    QDeadlineTimer deadline(2000);
-    qint32 byte = SioGetc(port);
-    while (byte == SioNoData && !deadline.hasExpired()) {
-        QTest::qWait(5);
-        byte = SioGetc(port);
-    }
-    return byte;
-}
-
-} // namespace
 
 class SioTest : public QObject
 {
