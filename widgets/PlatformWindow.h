@@ -6,7 +6,8 @@
 
 // What a window of each kind asks of the system, one file per platform: on Linux the flags and,
 // on X11, the window manager's hints written through xcb (PlatformWindow_x11.cpp); on Windows
-// the system's own window styles, reached through Qt's flags (PlatformWindow_win.cpp).
+// the system's own window styles, reached through Qt's flags, and the maximize that Qt leaves
+// out when it shows a tool window (PlatformWindow_win.cpp).
 namespace PlatformWindow {
 
 // The flags a window of this kind is made with; Ordinary windows keep those they were made with.

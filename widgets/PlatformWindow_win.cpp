@@ -1,10 +1,13 @@
 #include "PlatformWindow.h"
 
+#include <QTimer>
+
+#include <windows.h>
+
 namespace PlatformWindow {
 
 // Windows keeps a tool window (WS_EX_TOOLWINDOW) out of the task bar and gives its caption a
-// close button alone; the system menu is what shows that button. Everything reaches the system
-// through the flags: there is nothing to add before the window shows.
+// close button alone; the system menu is what shows that button. The flags carry all of that.
 Qt::WindowFlags flagsFor(WindowKind kind, Qt::WindowFlags made)
 {
     constexpr Qt::WindowFlags toolWithClose = Qt::Tool | Qt::CustomizeWindowHint |
@@ -24,6 +27,18 @@ Qt::WindowFlags flagsFor(WindowKind kind, Qt::WindowFlags made)
     return made;
 }
 
-void beforeShow(QWidget *, WindowKind) {}
+// Qt shows a tool window without activating it (SW_SHOWNOACTIVATE), and that way of showing
+// leaves out a maximized state asked for before the window showed: it would open at its normal
+// size. Once it is on screen, it is maximized as asked.
+void beforeShow(QWidget *window, WindowKind kind)
+{
+    if (kind != WindowKind::MaximizedOutOfTaskBar || !(window->windowState() & Qt::WindowMaximized))
+        return;
+    QTimer::singleShot(0, window, [window] {
+        const auto hwnd = reinterpret_cast<HWND>(window->winId());
+        if (window->isVisible() && !IsZoomed(hwnd) && !IsIconic(hwnd))
+            ShowWindow(hwnd, SW_MAXIMIZE);
+    });
+}
 
 } // namespace PlatformWindow

@@ -8,7 +8,8 @@ pseudo-terminal:
     reset --yes and its bytes, refused input (exit 2, nothing sent), the give-up after 50 polls
     (exit 1), and the pacing of polls, acknowledgements and upload bytes;
   - ombrel.exe: the splash, the main window, Set Up Remote and Get Parameters clicked, checked
-    from the unit's byte log, then Help > Contents on the guide (pictures of both);
+    from the unit's byte log, then Help > Contents on the guide (pictures of both); and the help
+    window opening maximized in a Wine desktop, where Wine places windows as Windows does;
   - the installer: a silent per-user install, the installed program starts, the uninstaller
     removes what was installed.
 
@@ -402,13 +403,16 @@ class Run:
         return (f"splash after {splash_took:.1f} s, {width}x{height} main window, connected and "
                 f"downloaded {settings} (wine-splash.png, wine-main.png)")
 
+    def guide_title(self):
+        with open(os.path.join(self.program_dir, "help", "index.html"), encoding="utf-8") as page:
+            text = page.read()
+        return text[text.index("<title>") + 7:text.index("</title>")]
+
     def test_help(self):
         """Help > Contents in the program test_program left open: the guide, by its title."""
         check(self.program is not None and self.program.poll() is None and self.main,
               "the program is not running")
-        with open(os.path.join(self.program_dir, "help", "index.html"), encoding="utf-8") as page:
-            text = page.read()
-        guide = text[text.index("<title>") + 7:text.index("</title>")]
+        guide = self.guide_title()
         self.xdotool("windowfocus", "--sync", self.main, "key", "alt+h")
         time.sleep(0.5)
         self.xdotool("key", "c")
@@ -418,6 +422,45 @@ class Run:
         time.sleep(1.5)
         self.picture(help_window, "wine-help.png")
         return f"\"{guide}\" shown {took:.1f} s after the click (wine-help.png)"
+
+    def test_help_maximized(self):
+        """The help window opens maximized. On a bare X server Wine leaves maximizing to a window
+        manager; in a Wine desktop it places windows itself, as Windows does."""
+        self.end_programs()
+        width, height = 1024, 768
+        log = open(os.path.join(self.work, "ombrel-desktop.log"), "w")
+        program = subprocess.Popen(
+            ["wine", "explorer", f"/desktop=ombrel-test,{width}x{height}",
+             os.path.join(self.program_dir, "ombrel.exe")],
+            env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        try:
+            splash = self.window("^ombrel$", 60, program)
+            self.xdotool("windowfocus", "--sync", splash, "key", "space")
+            main = self.window(f"^{MAIN_TITLE.replace('+', '[+]')}$", 20, program)
+            time.sleep(0.5)
+            self.xdotool("windowfocus", "--sync", main, "key", "alt+h")
+            time.sleep(0.5)
+            self.xdotool("key", "c")
+            help_window = self.window(f"^{self.guide_title()}$", 30, program)
+            # Windows maximizes a window with its borders just outside the desktop's work area.
+            for _ in range(20):
+                time.sleep(0.25)
+                geometry = dict(line.split("=") for line in subprocess.run(
+                    ["xdotool", "getwindowgeometry", "--shell", help_window], env=self.env,
+                    capture_output=True, text=True).stdout.split())
+                x, y = int(geometry["X"]), int(geometry["Y"])
+                w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+                if x <= 0 and y <= 0 and x + w >= width and y + h >= height - 50:
+                    break
+            check(x <= 0 and y <= 0 and x + w >= width and y + h >= height - 50,
+                  f"the help window is {w}x{h} at {x},{y} on a {width}x{height} desktop")
+            return f"{w}x{h} at {x},{y} on a {width}x{height} desktop"
+        finally:
+            self.end_program(program)
+            # The desktop's own explorer ends with the server; the next test gets a fresh one.
+            self.wineserver("-k")
+            self.wineserver("-w", timeout=60)
+            self.wineserver("-p")
 
     def end_programs(self):
         if self.program is not None:
@@ -522,6 +565,7 @@ class Run:
             ("cli gives up after 50 polls", self.test_give_up),
             ("ombrel.exe", self.test_program),
             ("ombrel.exe help", self.test_help),
+            ("ombrel.exe help maximized", self.test_help_maximized),
             ("installer", self.test_installer),
         ]
         only = self.args.only
