@@ -346,6 +346,13 @@ class Run:
     def xdotool(self, *arguments):
         subprocess.run(["xdotool", *arguments], env=self.env, check=True, capture_output=True)
 
+    def geometry(self, window):
+        """The window's place and size on the X server: x, y, width, height."""
+        values = dict(line.split("=") for line in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", window], env=self.env,
+            capture_output=True, text=True).stdout.split())
+        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
     def picture(self, window, name):
         path = os.path.join(self.args.out, name)
         subprocess.run(["import", "-window", window, path], env=self.env, check=True,
@@ -377,10 +384,7 @@ class Run:
         self.xdotool("windowfocus", "--sync", splash, "key", "space")
         self.main = self.window(f"^{MAIN_TITLE.replace('+', '[+]')}$", 20, self.program)
         time.sleep(1)
-        geometry = dict(line.split("=") for line in subprocess.run(
-            ["xdotool", "getwindowgeometry", "--shell", self.main], env=self.env,
-            capture_output=True, text=True).stdout.split())
-        width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        _, _, width, height = self.geometry(self.main)
         # The buttons by their place in twips in the Control frame at 6240, 120 of the client
         # area under the menu bar (15 twips a pixel at 96 dpi).
         menu = height - 3330 // 15
@@ -428,11 +432,11 @@ class Run:
         manager; in a Wine desktop it places windows itself, as Windows does."""
         self.end_programs()
         width, height = 1024, 768
-        log = open(os.path.join(self.work, "ombrel-desktop.log"), "w")
-        program = subprocess.Popen(
-            ["wine", "explorer", f"/desktop=ombrel-test,{width}x{height}",
-             os.path.join(self.program_dir, "ombrel.exe")],
-            env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        with open(os.path.join(self.work, "ombrel-desktop.log"), "w") as log:
+            program = subprocess.Popen(
+                ["wine", "explorer", f"/desktop=ombrel-test,{width}x{height}",
+                 os.path.join(self.program_dir, "ombrel.exe")],
+                env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         try:
             splash = self.window("^ombrel$", 60, program)
             self.xdotool("windowfocus", "--sync", splash, "key", "space")
@@ -442,17 +446,17 @@ class Run:
             time.sleep(0.5)
             self.xdotool("key", "c")
             help_window = self.window(f"^{self.guide_title()}$", 30, program)
+
             # Windows maximizes a window with its borders just outside the desktop's work area.
+            def covers_desktop(x, y, w, h):
+                return x <= 0 and y <= 0 and x + w >= width and y + h >= height - 50
+
             for _ in range(20):
                 time.sleep(0.25)
-                geometry = dict(line.split("=") for line in subprocess.run(
-                    ["xdotool", "getwindowgeometry", "--shell", help_window], env=self.env,
-                    capture_output=True, text=True).stdout.split())
-                x, y = int(geometry["X"]), int(geometry["Y"])
-                w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
-                if x <= 0 and y <= 0 and x + w >= width and y + h >= height - 50:
+                x, y, w, h = self.geometry(help_window)
+                if covers_desktop(x, y, w, h):
                     break
-            check(x <= 0 and y <= 0 and x + w >= width and y + h >= height - 50,
+            check(covers_desktop(x, y, w, h),
                   f"the help window is {w}x{h} at {x},{y} on a {width}x{height} desktop")
             return f"{w}x{h} at {x},{y} on a {width}x{height} desktop"
         finally:
