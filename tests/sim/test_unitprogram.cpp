@@ -181,8 +181,10 @@ void TestUnitProgram::speedOnceASecond()
     QVERIFY(unit.start({"--speed", "10,20,30"}));
     PcEnd pc(unit.linkPath());
     QCOMPARE(pc.receive(2, 4000), bytes({10, 20}));
+    // The unit logs a byte just after writing it: the PC can have it before the log does.
+    QVERIFY(unit.waitForLogged(false, 20));
     const QList<double> gaps = spacings(timesOf(unit.loggedBytes(), false));
-    QCOMPARE(gaps.size(), 1);
+    QVERIFY(!gaps.isEmpty());
     QVERIFY2(qAbs(gaps[0] - 1000) <= 40, qPrintable(QString::number(gaps[0])));
 }
 
