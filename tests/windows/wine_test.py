@@ -381,8 +381,7 @@ class Run:
         splash = self.window("^ombrel$", 60, self.program)
         splash_took = time.monotonic() - started
         self.picture(splash, "wine-splash.png")
-        self.xdotool("windowfocus", "--sync", splash, "key", "space")
-        self.main = self.window(f"^{MAIN_TITLE.replace('+', '[+]')}$", 20, self.program)
+        self.main = self.past_splash(splash, self.program)
         time.sleep(1)
         _, _, width, height = self.geometry(self.main)
         # The buttons by their place in twips in the Control frame at 6240, 120 of the client
@@ -407,6 +406,16 @@ class Run:
         return (f"splash after {splash_took:.1f} s, {width}x{height} main window, connected and "
                 f"downloaded {settings} (wine-splash.png, wine-main.png)")
 
+    def past_splash(self, splash, process):
+        """Any key dismisses the splash: the main window, once it shows."""
+        self.xdotool("windowfocus", "--sync", splash, "key", "space")
+        return self.window(f"^{MAIN_TITLE.replace('+', '[+]')}$", 20, process)
+
+    def press_help_contents(self, main):
+        self.xdotool("windowfocus", "--sync", main, "key", "alt+h")
+        time.sleep(0.5)
+        self.xdotool("key", "c")
+
     def guide_title(self):
         with open(os.path.join(self.program_dir, "help", "index.html"), encoding="utf-8") as page:
             text = page.read()
@@ -417,9 +426,7 @@ class Run:
         check(self.program is not None and self.program.poll() is None and self.main,
               "the program is not running")
         guide = self.guide_title()
-        self.xdotool("windowfocus", "--sync", self.main, "key", "alt+h")
-        time.sleep(0.5)
-        self.xdotool("key", "c")
+        self.press_help_contents(self.main)
         started = time.monotonic()
         help_window = self.window(f"^{guide}$", 30, self.program)
         took = time.monotonic() - started
@@ -439,12 +446,9 @@ class Run:
                 env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         try:
             splash = self.window("^ombrel$", 60, program)
-            self.xdotool("windowfocus", "--sync", splash, "key", "space")
-            main = self.window(f"^{MAIN_TITLE.replace('+', '[+]')}$", 20, program)
+            main = self.past_splash(splash, program)
             time.sleep(0.5)
-            self.xdotool("windowfocus", "--sync", main, "key", "alt+h")
-            time.sleep(0.5)
-            self.xdotool("key", "c")
+            self.press_help_contents(main)
             help_window = self.window(f"^{self.guide_title()}$", 30, program)
 
             # Windows maximizes a window with its borders just outside the desktop's work area.
@@ -501,8 +505,7 @@ class Run:
         program = self.start_program(os.path.join(installed, "ombrel.exe"))
         try:
             splash = self.window("^ombrel$", 60, program)
-            self.xdotool("windowfocus", "--sync", splash, "key", "space")
-            self.window(f"^{MAIN_TITLE.replace('+', '[+]')}$", 20, program)
+            self.past_splash(splash, program)
         finally:
             self.end_program(program)
 
