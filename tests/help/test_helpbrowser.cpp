@@ -103,8 +103,9 @@ void HelpBrowserTest::initTestCase()
     m_server.addPage("/one.html", "Page one");
     m_server.addPage("/two.html", "Page two");
     m_server.addPage("/slow.html", "Slow page", 400);
-    m_server.addPage("/home.html", "Home page");
-    m_server.addPage("/search.html", "Search page");
+    // The toolbar's pages answer late, so that the caption's timer always looks while they load.
+    m_server.addPage("/home.html", "Home page", 300);
+    m_server.addPage("/search.html", "Search page", 300);
     m_server.addPage("/endless.html", "Endless page", LocalWebServer::Never);
     m_server.addPage("/hangs.html", "Hanging page", 0, "<script>for (;;) {}</script>");
 
@@ -375,7 +376,7 @@ void HelpBrowserTest::toolbarButtons_data()
     QTest::newRow("Search") << "Search"
                             << "/search.html";
     QTest::newRow("Refresh") << "Refresh"
-                             << "/one.html";
+                             << "/slow.html";
 }
 
 // Every button but Stop leaves the caption to the timer: "Working..." until the page is there.
@@ -384,15 +385,15 @@ void HelpBrowserTest::toolbarButtons()
     QFETCH(QString, key);
     QFETCH(QString, path);
 
-    QWidget *opened = show(m_server.address("/one.html"));
+    QWidget *opened = show(m_server.address("/slow.html"));
     browser()->setProperty("HomePage", m_server.address("/home.html"));
     browser()->setProperty("SearchPage", m_server.address("/search.html"));
-    QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Page one"));
+    QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Slow page"));
     const int requestsBefore = m_server.requests(path);
     QSignalSpy captions(opened, &QWidget::windowTitleChanged);
 
     click(key);
-    QCOMPARE(opened->windowTitle(), QStringLiteral("Page one"));
+    QCOMPARE(opened->windowTitle(), QStringLiteral("Slow page"));
     QTRY_COMPARE(m_server.requests(path), requestsBefore + 1);
     QTRY_VERIFY(!busy());
     QCOMPARE(location(), m_server.address(path));
