@@ -94,6 +94,7 @@ Form1::Form1(MainWindowState state) : m_state(state)
     connect(Command4, &QPushButton::clicked, m_console, &UnitConsole::Command4_Click);
     connect(Command5, &QPushButton::clicked, m_console, &UnitConsole::Command5_Click);
     connect(Command6, &QPushButton::clicked, m_console, &UnitConsole::Command6_Click);
+    connect(LockStopGo, &QCheckBox::clicked, this, &Form1::LockStopGo_Click);
 
     // The client area under the menu bar is 9015 x 3330 twips, its top left at 1875, 1080.
     const int menuHeight = menuBar()->sizeHint().height();
@@ -380,12 +381,30 @@ void Form1::showSettingText(int position, const QString &text)
 
 bool Form1::reLockAfterStop() const
 {
-    return LockStopGo->isChecked();
+    return LockStopGo->checkState() == Qt::Checked;
 }
 
 void Form1::setReLockAfterStop(bool checked)
 {
-    LockStopGo->setChecked(checked);
+    LockStopGo->setTristate(false);
+    LockStopGo->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+// The third state means "not known": only the program sets it, and the user's click leaves it.
+void Form1::showReLockAfterStopUnknown()
+{
+    LockStopGo->setTristate(true);
+    LockStopGo->setCheckState(Qt::PartiallyChecked);
+}
+
+bool Form1::reLockAfterStopKnown() const
+{
+    return LockStopGo->checkState() != Qt::PartiallyChecked;
+}
+
+void Form1::LockStopGo_Click()
+{
+    LockStopGo->setTristate(false);
 }
 
 void Form1::selectSetting(int position)
@@ -393,6 +412,8 @@ void Form1::selectSetting(int position)
     if (QLineEdit *field = settingField(position)) {
         field->setFocus();
         field->selectAll();
+    } else if (position == UnitProtocol::ReLockAfterStop) {
+        LockStopGo->setFocus();
     }
 }
 

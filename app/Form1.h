@@ -61,6 +61,8 @@ public:
     void showSettingText(int position, const QString &text) override;
     bool reLockAfterStop() const override;
     void setReLockAfterStop(bool checked) override;
+    void showReLockAfterStopUnknown() override;
+    bool reLockAfterStopKnown() const override;
     void selectSetting(int position) override;
     void showMessage(const QString &text) override;
 
@@ -115,6 +117,7 @@ private:
     void Supportonline_Click();
     void About_Click();
     void Label11_Click();
+    void LockStopGo_Click();
 
     QLineEdit *settingField(int position) const;
 

@@ -34,5 +34,7 @@ public:
     void showSettingText(int, const QString &) override {}
     bool reLockAfterStop() const override { return false; }
     void setReLockAfterStop(bool) override {}
+    void showReLockAfterStopUnknown() override {}
+    bool reLockAfterStopKnown() const override { return true; }
     void selectSetting(int) override {}
 };

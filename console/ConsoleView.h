@@ -24,7 +24,10 @@ public:
     virtual QString settingText(int position) const = 0;
     virtual void showSettingText(int position, const QString &text) = 0;
     virtual bool reLockAfterStop() const = 0;
-    virtual void setReLockAfterStop(bool checked) = 0;
+    virtual void setReLockAfterStop(bool checked) = 0; // also makes the flag known
+    // The flag's byte did not arrive: the box shows neither state until the user sets it.
+    virtual void showReLockAfterStopUnknown() = 0;
+    virtual bool reLockAfterStopKnown() const = 0;
     virtual void selectSetting(int position) = 0; // focus the field, its text selected
 
     // A modal message with an OK button; returns when the user pressed it.

@@ -53,6 +53,8 @@ void UnitConsole::Timer3_Timer()
         if (byte >= 0) {
             m_view.setReLockAfterStop(byte >= 1);
             m_received[position] = byte >= 1 ? 1 : 0;
+        } else {
+            m_view.showReLockAfterStopUnknown();
         }
     } else {
         // A setting that did not arrive leaves its field empty rather than showing a stale value.
@@ -76,6 +78,20 @@ void UnitConsole::Timer3_Timer()
     announce(downloaded);
 }
 
+// A download cut short (Reset, the port closed or lost, a failed write) would otherwise leave the
+// settings it did not reach showing what the fields held before, which Send Parameters would then
+// pass off as the unit's; empty, or the flag in neither state, they must be set before anything
+// is sent.
+void UnitConsole::clearSettingsNotReceived()
+{
+    for (const ParameterPosition position : NumberFields) {
+        if (!m_received[position])
+            m_view.showSettingText(position, QString());
+    }
+    if (!m_received[ReLockAfterStop])
+        m_view.showReLockAfterStopUnknown();
+}
+
 void UnitConsole::Command4_Click()
 {
     if (!portReady(Exchange::Upload, false))
@@ -92,6 +108,12 @@ void UnitConsole::Command4_Click()
             return;
         }
         values[position] = static_cast<quint8>(check.value);
+    }
+    if (!m_view.reLockAfterStopKnown()) {
+        m_view.showMessage(reLockUnknownMessage());
+        m_view.showStatus(StatusText::reLockUnknown());
+        m_view.selectSetting(ReLockAfterStop);
+        return;
     }
     values[ReLockAfterStop] = m_view.reLockAfterStop() ? 1 : 0;
     startUpload(values);
@@ -125,7 +147,8 @@ void UnitConsole::Timer4_Timer()
     // Sent means the device has it: the last setting too.
     if (!m_port.finishWriting(Pacing::HandOverWaitMs)) {
         m_writeFailuresSeen = m_port.writeFailures();
-        stopExchanges(Ending::WriteFailed);
+        if (anythingRunning()) // a device lost meanwhile has stopped everything and said so
+            stopExchanges(Ending::WriteFailed);
         return;
     }
 

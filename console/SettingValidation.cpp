@@ -31,3 +31,9 @@ QString settingMessage(SettingCheck::Verdict verdict)
         return QStringLiteral("Please enter 8 bit integer, 0 to 255");
     return QStringLiteral("Please enter Integers, in the range 0 to 255");
 }
+
+QString reLockUnknownMessage()
+{
+    return QStringLiteral("Re Lock after Stop did not arrive from the unit: tick or clear it, or "
+                          "Get Parameters again");
+}

@@ -27,3 +27,6 @@ SettingCheck checkSetting(const QString &text, const QLocale &locale = QLocale()
 
 // The message for a verdict other than Valid.
 QString settingMessage(SettingCheck::Verdict verdict);
+
+// The message for a re-lock flag that neither the unit nor the user has set.
+QString reLockUnknownMessage();

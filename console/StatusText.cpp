@@ -114,6 +114,11 @@ QString inputError()
     return QStringLiteral("Error, enter 0 to 255");
 }
 
+QString reLockUnknown()
+{
+    return QStringLiteral("Error, set Re Lock after Stop");
+}
+
 QString portLost(qint16 portNumber)
 {
     return QStringLiteral("Port ") + DecimalText(portNumber) +

@@ -15,7 +15,8 @@ QString tryingToConnect();
 QString downloading();
 QString uploading();
 QString receivingSpeed(qint32 cleared);
-QString inputError(); // a setting field that is not a whole number 0 to 255
+QString inputError();    // a setting field that is not a whole number 0 to 255
+QString reLockUnknown(); // the re-lock flag neither downloaded nor set by the user
 QString portLost(qint16 portNumber);
 QString portClosed(qint16 portNumber);  // the port closed with nothing running
 QString writeFailed(qint16 portNumber); // a write failed with nothing running

@@ -87,8 +87,10 @@ QList<ExchangeResult> UnitConsole::stopTimers(Ending ending, bool withConnection
     QList<ExchangeResult> ended;
     if (Timer4.interval() != 0)
         ended << result(Exchange::Upload, ending);
-    if (Timer3.interval() != 0)
+    if (Timer3.interval() != 0) {
         ended << result(Exchange::Download, ending);
+        clearSettingsNotReceived();
+    }
     if (Timer2.interval() != 0)
         ended << result(Exchange::SetUp, ending);
     if (withConnection && connected())

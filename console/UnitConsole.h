@@ -100,6 +100,8 @@ private:
     // Get Parameters and Send Parameters start alike: the speed ticks stop, the request byte
     // goes out and the transfer's timer starts, or everything stops when the byte cannot go.
     void startTransfer(ConsoleMode mode, quint8 request, IntervalTimer &timer, int tickMs);
+    // Empties the fields, and unsets the flag, that the download now stopping did not fill.
+    void clearSettingsNotReceived();
     // A result for this exchange on the current port, ending so.
     ExchangeResult result(Exchange exchange, Ending ending) const;
     // Shows a result's text in the status line, when it has one, and announces it.

@@ -102,6 +102,8 @@ void MemorySerialDevice::reportFailedWrites()
 bool MemorySerialDevice::waitForWritten(int msecs)
 {
     Q_UNUSED(msecs);
+    if (m_line.pulledWhileWaited)
+        m_line.pull();
     if (!isOpen())
         return false;
     if (m_line.failsTakenWrites)

@@ -27,6 +27,7 @@ struct MemoryLine
     // taken them yet. Otherwise a byte reaches the line within write().
     bool holdWrites = false;
     QByteArray queued;
+    bool pulledWhileWaited = false; // true: the cable is pulled while a write is waited for
     QByteArray discardedUnread; // received bytes discarded by discardPendingInput(), oldest first
     // The line settings last configured (SioBaud, SioParms codes); -1 until set.
     qint32 baud = -1;

@@ -33,6 +33,7 @@ private slots:
     void controls();
     void windowAndMenus();
     void focusOrder();
+    void reLockBoxShowsAFlagThatDidNotArrive();
     void statusForPortThatOpens();
     void statusForMissingDevice();
     void closingClosesThePortAndKeepsVariables();
@@ -173,6 +174,38 @@ void MainWindowTest::windowAndMenus()
     QCOMPARE(form->CalbNo->accessibleName(), QStringLiteral("Calibration Variable"));
     QVERIFY(!form->LockStopGo->isChecked());
     QCOMPARE(form->LEDMeter1->level(), 0);
+}
+
+// A re-lock flag that did not arrive shows as neither ticked nor clear; the user's click sets it
+// and the box has two states again.
+void MainWindowTest::reLockBoxShowsAFlagThatDidNotArrive()
+{
+    Form1 *form = loadWithDevice("/nonexistent/ttyS0");
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCheckBox *box = form->LockStopGo;
+
+    form->setReLockAfterStop(true);
+    form->showReLockAfterStopUnknown();
+    QCOMPARE(box->checkState(), Qt::PartiallyChecked);
+    QVERIFY(!form->reLockAfterStopKnown());
+    QVERIFY(!form->reLockAfterStop());
+    form->selectSetting(UnitProtocol::ReLockAfterStop);
+    QCOMPARE(form->focusWidget(), box);
+
+    QList<Qt::CheckState> clicked;
+    for (int click = 0; click < 3; ++click) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(form->reLockAfterStopKnown());
+        clicked << box->checkState();
+    }
+    QCOMPARE(clicked, (QList<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked}));
+    QVERIFY(form->reLockAfterStop());
+
+    form->showReLockAfterStopUnknown();
+    form->setReLockAfterStop(false); // a download that brings the flag
+    QCOMPARE(box->checkState(), Qt::Unchecked);
+    QVERIFY(form->reLockAfterStopKnown());
 }
 
 void MainWindowTest::focusOrder()

@@ -22,11 +22,15 @@ private slots:
     void downloadFromSilentUnitReportsIncomplete();
     void downloadFromUnitThatStopsAfterThreeSettings();
     void downloadStopsSpeedTicksAndBlocksSecondTransfer();
+    void downloadCutShortEmptiesTheFieldsItDidNotReach_data();
+    void downloadCutShortEmptiesTheFieldsItDidNotReach();
+    void flagThatDidNotArriveMustBeSetBeforeSending();
     void uploadSendsSevenBytesInWireOrder();
     void uploadRoundsHalvesToEven();
     void uploadRefusesBadFields_data();
     void uploadRefusesBadFields();
     void uploadSendsValuesTakenAtTheClick();
+    void cablePulledWhileTheLastSettingLeavesSaysLost();
     void transfersAlwaysStartAtTheFirstSetting();
     void resetMidTransferThenFullDownload_data();
     void resetMidTransferThenFullDownload();
@@ -117,7 +121,7 @@ void TransferTest::downloadFromSilentUnitReportsIncomplete()
     QCOMPARE(line().sent, QByteArray("R11111")); // acknowledgements go out all the same
     for (int position : {0, 1, 3, 4, 5})
         QCOMPARE(view->fields[position], QString());
-    QVERIFY(view->flag); // left as it was
+    QVERIFY(!view->flagKnown); // neither ticked nor clear: its byte did not arrive
     QCOMPARE(view->status, QStringLiteral("Download incomplete, 0 of 6 received"));
     QCOMPARE(view->states, Buttons::Connected);
 }
@@ -153,6 +157,91 @@ void TransferTest::downloadStopsSpeedTicksAndBlocksSecondTransfer()
     QVERIFY(!view->states.getParameters);
     QVERIFY(!view->states.sendParameters);
     QVERIFY(view->states.reset);
+}
+
+void TransferTest::downloadCutShortEmptiesTheFieldsItDidNotReach_data()
+{
+    QTest::addColumn<int>("received");
+    QTest::addColumn<QString>("cut");
+
+    for (const char *cut : {"reset", "port closed", "cable pulled"}) {
+        QTest::addRow("%s before any setting", cut) << 0 << cut;
+        QTest::addRow("%s after two", cut) << 2 << cut;
+        QTest::addRow("%s after four", cut) << 4 << cut;
+    }
+}
+
+// Fields the download did not reach must not keep what they held before: Send Parameters would
+// send those as if they were the unit's settings.
+void TransferTest::downloadCutShortEmptiesTheFieldsItDidNotReach()
+{
+    QFETCH(int, received);
+    QFETCH(QString, cut);
+
+    connect();
+    fillFields({"91", "92", "", "93", "94", "95"});
+    console->Command3_Click();
+    const QByteArray settings("\x0b\x16\x01\x2c\x37\x42", 6); // 11 22 1 44 55 66
+    for (int position = 0; position < received; ++position) {
+        line().receive(settings.mid(position, 1));
+        console->Timer3_Timer();
+    }
+    if (cut == QLatin1String("reset"))
+        console->Command6_Click();
+    else if (cut == QLatin1String("port closed"))
+        rig->port.close();
+    else
+        line().pull();
+    QCOMPARE(timerInterval(*console, 3), 0);
+
+    const std::array<QString, 6> downloaded{"11", "22", "", "44", "55", "66"};
+    for (int position : {0, 1, 3, 4, 5})
+        QCOMPARE(view->fields[position], position < received ? downloaded[position] : QString());
+    QCOMPARE(view->flagKnown, received > ReLockAfterStop);
+
+    // Connected again, Send Parameters refuses the emptied fields: nothing but the new polls.
+    if (cut == QLatin1String("port closed"))
+        rig->port.openFirstPort();
+    line().present = true; // a pulled cable back in: Set Up Remote reopens the port
+    connect();
+    line().sent.clear();
+    console->Command4_Click();
+    QCOMPARE(line().sent, QByteArray());
+    QCOMPARE(view->messages.constLast(),
+             QStringLiteral("Please enter Integers, in the range 0 to 255"));
+}
+
+// Every setting but the re-lock flag arrives: Send Parameters asks for the flag, sends nothing,
+// and goes once the user has ticked or cleared the box.
+void TransferTest::flagThatDidNotArriveMustBeSetBeforeSending()
+{
+    connect();
+    view->flag = true;
+    console->Command3_Click();
+    for (const QByteArray byte : {"\x0b", "\x16", "", "\x2c", "\x37", "\x42"}) {
+        line().receive(byte);
+        console->Timer3_Timer();
+    }
+    QCOMPARE(view->status, QStringLiteral("Download incomplete, 5 of 6 received"));
+    QVERIFY(!view->flagKnown);
+
+    line().sent.clear();
+    console->Command4_Click();
+    QCOMPARE(line().sent, QByteArray());
+    QCOMPARE(view->messages,
+             QStringList{QStringLiteral("Re Lock after Stop did not arrive from the unit: tick or "
+                                        "clear it, or Get Parameters again")});
+    QCOMPARE(view->status, QStringLiteral("Error, set Re Lock after Stop"));
+    QCOMPARE(view->selected, int(ReLockAfterStop));
+    QCOMPARE(timerInterval(*console, 4), 0);
+    QCOMPARE(view->states, Buttons::Connected);
+
+    view->setReLockAfterStop(false); // the user clears the box
+    console->Command4_Click();
+    for (int i = 0; i < ParameterCount; ++i)
+        console->Timer4_Timer();
+    QCOMPARE(line().sent, QByteArray("W\x0b\x16\x00\x2c\x37\x42", 7));
+    QCOMPARE(view->status, QStringLiteral("Parameters sent"));
 }
 
 void TransferTest::uploadSendsSevenBytesInWireOrder()
@@ -245,6 +334,23 @@ void TransferTest::uploadSendsValuesTakenAtTheClick()
     QCOMPARE(view->status, QStringLiteral("Parameters sent"));
 }
 
+// A cable pulled while the last setting is handed over ends the upload as lost, and the status
+// line keeps saying so.
+void TransferTest::cablePulledWhileTheLastSettingLeavesSaysLost()
+{
+    connect();
+    fillFields({"1", "2", "", "3", "4", "5"});
+    console->Command4_Click();
+    for (int i = 0; i < ParameterCount - 1; ++i)
+        console->Timer4_Timer();
+    line().holdWrites = true; // the last byte waits in the driver, and is waited for
+    line().pulledWhileWaited = true;
+    console->Timer4_Timer();
+    QCOMPARE(view->status, QStringLiteral("Port 1 lost, check the cable"));
+    QCOMPARE(timerInterval(*console, 4), 0);
+    QCOMPARE(view->states, Buttons::StartUp);
+}
+
 void TransferTest::transfersAlwaysStartAtTheFirstSetting()
 {
     connect();
@@ -256,6 +362,7 @@ void TransferTest::transfersAlwaysStartAtTheFirstSetting()
     connect();
 
     fillFields({"1", "2", "", "3", "4", "5"});
+    view->setReLockAfterStop(false); // it did not arrive: the user sets it
     console->Command4_Click();
     console->Timer4_Timer();
     QCOMPARE(line().sent, QByteArray("W\x01"));

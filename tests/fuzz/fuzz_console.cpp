@@ -75,6 +75,8 @@ FieldExpectation expectedField(const QString &text)
 // The whole upload: the six bytes, refused (nullopt inside), or unknown (nullopt outside).
 std::optional<std::optional<UnitProtocol::UnitParameters>> expectedUpload(const RecordingView &view)
 {
+    if (!view.flagKnown) // neither downloaded nor set since: nothing goes out
+        return std::optional<UnitProtocol::UnitParameters>();
     UnitProtocol::UnitParameters values{};
     bool unknown = false;
     for (int position = 0; position < SettingCount; ++position) {
@@ -100,6 +102,7 @@ bool isStatusText(const QString &status)
         "^(|0|Trying to connect|Connected |Error connecting did you cycle power\\?"
         "|Downloading from remote|Parameters downloaded|Download incomplete, [0-5] of 6 received"
         "|Uploading to remote|Parameters sent|Error, enter 0 to 255|Receiving speed data 0"
+        "|Error, set Re Lock after Stop"
         "|Reset sent to remote 0|Port 1 lost, check the cable"
         "|Port 1 is not open: see Options, Com Ports)$"));
     return texts.match(status).hasMatch();
@@ -203,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             view.fields[input.byte() % SettingCount] = input.text();
             break;
         case 12:
-            view.flag = !view.flag;
+            view.setReLockAfterStop(!view.flag); // the user clicks the box
             break;
         case 13:
             line.pull();

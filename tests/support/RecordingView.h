@@ -19,6 +19,7 @@ struct RecordingView : ConsoleView
     ControlStates states{};
     std::array<QString, 6> fields;
     bool flag = false;
+    bool flagKnown = true; // false: the box shows neither state
     int selected = -1;
     QStringList messages;
     std::function<void(const QString &)> onMessage; // runs while the message is "open"
@@ -36,7 +37,17 @@ struct RecordingView : ConsoleView
     QString settingText(int position) const override { return fields.at(position); }
     void showSettingText(int position, const QString &text) override { fields.at(position) = text; }
     bool reLockAfterStop() const override { return flag; }
-    void setReLockAfterStop(bool checked) override { flag = checked; }
+    void setReLockAfterStop(bool checked) override
+    {
+        flag = checked;
+        flagKnown = true;
+    }
+    void showReLockAfterStopUnknown() override
+    {
+        flag = false;
+        flagKnown = false;
+    }
+    bool reLockAfterStopKnown() const override { return flagKnown; }
     void selectSetting(int position) override { selected = position; }
     void showMessage(const QString &text) override
     {
