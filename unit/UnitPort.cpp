@@ -49,10 +49,14 @@ UnitPort::Outcome UnitPort::open()
                 QString()};
     }
     const bool wasLost = isLost();
+    const bool wasOpen = isOpen();
     const ComDevice device = unitPortDevice(m_index);
     const qint32 opened = OpenUnitPort(m_index);
     const QString number = numberText();
     if (opened < 0) {
+        // Opening closes the port first: whatever ran on it must hear that it is gone.
+        if (wasOpen)
+            emit changed(Change::Closed, m_number);
         const qint32 failure = SioOpenFailure(m_index);
         return {false, QStringLiteral("Could not open Port ") + number,
                 openFailureText(failure, device.path),

@@ -36,6 +36,7 @@ private slots:
     void firstPortOpensAtTheUnitsLineSettings();
     void missingDeviceIsReportedWithItsReason();
     void newNumberClosesThePortAndSaysWhichClosed();
+    void okThatCannotOpenThePortAgainSaysItClosed();
     void numberThatCannotBeAPortOpensNothing_data();
     void numberThatCannotBeAPortOpensNothing();
     void openingDiscardsBytesThatCameBefore();
@@ -88,6 +89,28 @@ void UnitPortTest::missingDeviceIsReportedWithItsReason()
     QVERIFY2(outcome.reason.startsWith(QStringLiteral("Nothing at ")), qPrintable(outcome.reason));
     QVERIFY(!port.isOpen());
     QVERIFY(spy.isEmpty());
+}
+
+// OK in the Ports window on the open port opens it afresh; when that fails, the port is closed,
+// and what runs on it must hear so.
+void UnitPortTest::okThatCannotOpenThePortAgainSaysItClosed()
+{
+    MemoryPorts memory;
+    UnitPort port;
+    QVERIFY(port.openFirstPort().opened);
+    QSignalSpy spy(&port, &UnitPort::changed);
+
+    memory.line(0).present = false; // gone, with no hang-up seen yet
+    const UnitPort::Outcome outcome = port.open();
+    QVERIFY(!outcome.opened);
+    QCOMPARE(outcome.text, QStringLiteral("Could not open Port 1"));
+    QVERIFY(!port.isOpen());
+    QCOMPARE(changes(spy), QList<Change>{Change::Closed});
+    QCOMPARE(spy.at(0).at(1).value<qint16>(), qint16(1));
+
+    memory.line(0).present = true;
+    QVERIFY(port.open().opened);
+    QCOMPARE(changes(spy), (QList<Change>{Change::Closed, Change::Opened}));
 }
 
 void UnitPortTest::newNumberClosesThePortAndSaysWhichClosed()
