@@ -78,9 +78,11 @@ bool X11Session::start(int timeoutMs)
     }
 
     // The window manager with its own default settings, not a user's. Once in a while on a busy
-    // machine openbox comes up without ever announcing itself; a second one then does.
+    // machine openbox comes up without ever announcing itself; a second one then does. The X
+    // server may not yet have let go of the first one's hold on the screen, which makes a plain
+    // second openbox give up at once: it replaces the first instead.
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        if (startWindowManager(attempt == 1 ? 10000 : int(deadline.remainingTime())))
+        if (startWindowManager(attempt == 1 ? 10000 : int(deadline.remainingTime()), attempt > 1))
             return true;
         m_windowManager.kill();
         m_windowManager.waitForFinished(3000);
@@ -88,13 +90,15 @@ bool X11Session::start(int timeoutMs)
     return false;
 }
 
-bool X11Session::startWindowManager(int timeoutMs)
+bool X11Session::startWindowManager(int timeoutMs, bool replacing)
 {
     m_windowManager.setProcessEnvironment(environment());
     m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager.start(QStringLiteral("openbox"),
-                          {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
-                           QStringLiteral("/etc/xdg/openbox/rc.xml")});
+    QStringList arguments{QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
+                          QStringLiteral("/etc/xdg/openbox/rc.xml")};
+    if (replacing)
+        arguments << QStringLiteral("--replace");
+    m_windowManager.start(QStringLiteral("openbox"), arguments);
     if (!m_windowManager.waitForStarted(3000)) {
         m_failure = QStringLiteral("openbox does not start (scripts/setup installs it)");
         return false;

@@ -50,8 +50,9 @@ public:
     bool screenshot(const QString &window, const QString &path);
 
 private:
-    // Starts openbox on the display and waits until it manages windows.
-    bool startWindowManager(int timeoutMs);
+    // Starts openbox on the display and waits until it manages windows; replacing, it takes
+    // over from a window manager that may still hold the screen.
+    bool startWindowManager(int timeoutMs, bool replacing);
     QProcess m_server;
     QProcess m_windowManager;
     QString m_display;
