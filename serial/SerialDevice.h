@@ -44,4 +44,7 @@ signals:
     void lost();                // the device went away; it is closed now
     void written(qint64 count); // this many bytes taken by write() were handed over, oldest first
     void writeFailed();         // bytes could not be handed over; the rest queued were dropped
+    // The line reported a framing, overrun or parity error: what arrived around it cannot be
+    // trusted. The device stays open.
+    void lineError();
 };

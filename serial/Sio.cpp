@@ -113,6 +113,10 @@ qint32 SioReset(qint32 port, qint32 rxQueueSize, qint32 txQueueSize)
             emit sioEvents()->writeFailed(port);
         }
     });
+    QObject::connect(device, &SerialDevice::lineError, device, [port] {
+        if (openPort(port))
+            emit sioEvents()->lineError(port);
+    });
     return SioOk;
 }
 
@@ -183,6 +187,15 @@ qint32 SioGetc(qint32 port)
     const auto byte = static_cast<quint8>(p->received.front());
     p->received.remove(0, 1);
     return byte;
+}
+
+qint64 SioRxWaiting(qint32 port)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return 0;
+    p->drain();
+    return p->received.size();
 }
 
 qint32 SioRxClear(qint32 port)

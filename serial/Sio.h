@@ -48,8 +48,12 @@ qint64 SioTxPending(qint32 port);
 // lost device ends the wait). True when none is left. Meant for the last byte of an exchange.
 bool SioTxDrain(qint32 port, int msecs);
 
+// How many received bytes wait to be taken by SioGetc, 0 for a port that is not open.
+qint64 SioRxWaiting(qint32 port);
+
 // Tells whoever listens that a port's device went away, that bytes reached it, or that bytes
-// could not be handed to it (they are dropped; the port stays open).
+// could not be handed to it (they are dropped; the port stays open), or that the line reported a
+// framing, overrun or parity error.
 class SioEvents : public QObject
 {
     Q_OBJECT
@@ -58,6 +62,7 @@ signals:
     void portLost(qint32 port);
     void bytesWritten(qint32 port, qint64 count);
     void writeFailed(qint32 port);
+    void lineError(qint32 port);
 };
 SioEvents *sioEvents();
 

@@ -16,6 +16,10 @@ UnitPort::UnitPort(QObject *parent) : QObject(parent)
         if (index == m_index)
             ++m_writeFailures;
     });
+    connect(sioEvents(), &SioEvents::lineError, this, [this](qint32 index) {
+        if (index == m_index)
+            ++m_lineErrors;
+    });
 }
 
 UnitPort::~UnitPort() = default;
@@ -154,6 +158,11 @@ qint32 UnitPort::getc()
 qint32 UnitPort::rxClear()
 {
     return SioRxClear(m_index);
+}
+
+qint64 UnitPort::bytesWaiting() const
+{
+    return SioRxWaiting(m_index);
 }
 
 void UnitPort::portLost(qint32 index)

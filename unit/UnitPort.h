@@ -78,6 +78,8 @@ public:
     [[nodiscard]] qint32 putc(quint8 byte);
     [[nodiscard]] qint32 getc();
     qint32 rxClear();
+    // Received bytes waiting to be taken by getc.
+    qint64 bytesWaiting() const;
 
     // Bytes sent: taken by putc, and handed to the device (counted from the device's word, so a
     // byte counts as sent only once it has left the program). Both only grow during a run.
@@ -85,6 +87,8 @@ public:
     qint64 bytesWritten() const { return m_written; }
     // How many times bytes could not be handed to the device; only grows.
     int writeFailures() const { return m_writeFailures; }
+    // How many times the line reported a framing, overrun or parity error; only grows.
+    int lineErrors() const { return m_lineErrors; }
     // Waits at most msecs for every byte taken to be handed to the device; true when it was.
     // For the last byte of an exchange, so that "sent" is said only of what was sent.
     [[nodiscard]] bool finishWriting(int msecs);
@@ -106,4 +110,5 @@ private:
     qint64 m_taken = 0;
     qint64 m_written = 0;
     int m_writeFailures = 0;
+    int m_lineErrors = 0;
 };
