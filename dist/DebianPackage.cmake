@@ -35,7 +35,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation2 | fonts-croscore | fonts-urw-base35")
 
 # What Debian wants in /usr/share/doc/ombrel: the terms in its machine-readable copyright format,
-# and the changelog, written from CHANGELOG.md's notes and compressed as dpkg-deb would.
+# and the changelog, written from CHANGELOG.md's notes and compressed with gzip -9n.
 install(FILES debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(debian_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian)
 set(entries "")

@@ -1,7 +1,7 @@
 # Run by CPack on each Debian package it made: makes it again with dpkg-deb, without the postinst
 # and postrm that CPack added to run ldconfig. The package's only library is the help window's
 # module in /usr/lib/ombrel, which the program loads by its path; the loader's cache never lists
-# that folder. Any other maintainer script stops the build: this one would not know what to keep.
+# that folder. Any other control file stops the build: this script would not know what to keep.
 foreach(deb IN LISTS CPACK_PACKAGE_FILES)
     set(tree "${deb}.tree")
     file(REMOVE_RECURSE "${tree}")
@@ -10,7 +10,8 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
     list(REMOVE_ITEM scripts control md5sums)
     foreach(script IN LISTS scripts)
         file(STRINGS "${tree}/DEBIAN/${script}" lines)
-        list(FILTER lines EXCLUDE REGEX "^(#!/bin/sh|set -e|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|fi|[ \t]*ldconfig)?$")
+        # What is left once the shell's boilerplate and the ldconfig call are gone.
+        list(FILTER lines EXCLUDE REGEX "^[ \t]*(#.*|set -e|if .*; then|fi|ldconfig)?$")
         if(NOT script MATCHES "^(postinst|postrm)$" OR lines)
             message(FATAL_ERROR "${deb}: ${script} is not CPack's ldconfig call; keep it or drop it "
                                 "in ${CMAKE_CURRENT_LIST_FILE}")
