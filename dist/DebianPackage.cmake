@@ -4,7 +4,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ombrel)
 set(CPACK_PACKAGE_VENDOR Quorvale)
-set(CPACK_PACKAGE_CONTACT "Quorvale <support@quorvale.example>")
+set(CPACK_PACKAGE_CONTACT "${OMBREL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "configure and watch the Tarrowin speed-dependent lock controller")
 # Lines of the long description, wrapped as Debian's control files want them.
@@ -33,5 +33,41 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The windows are laid out for a face with Arial's metrics, which the program asks for by name
 # (widgets/Appearance.cpp); the wider default faces would clip the labels.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation2 | fonts-croscore | fonts-urw-base35")
+
+# What Debian wants in /usr/share/doc/ombrel: the terms in its machine-readable copyright format,
+# and the changelog, written from CHANGELOG.md's notes and compressed with gzip -9n.
+install(FILES debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(debian_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian)
+set(entries "")
+foreach(version IN LISTS OMBREL_RELEASES)
+    execute_process(COMMAND date --utc --rfc-email --date ${OMBREL_RELEASE_${version}_DATE}
+        OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n  " "\n    " items "\n${OMBREL_RELEASE_${version}_NOTES}")
+    string(REPLACE "\n- " "\n  * " items "${items}")
+    string(APPEND entries
+        "${CPACK_PACKAGE_NAME} (${version}-${CPACK_DEBIAN_PACKAGE_RELEASE}) unstable; urgency=medium\n"
+        "${items}\n\n -- ${OMBREL_MAINTAINER}  ${date}\n\n")
+endforeach()
+string(REGEX REPLACE "\n\n$" "\n" entries "${entries}")
+# Written only when it changes, so that an unchanged changelog is not compressed again.
+file(WRITE ${debian_changelog}.new "${entries}")
+file(COPY_FILE ${debian_changelog}.new ${debian_changelog} ONLY_IF_DIFFERENT)
+add_custom_command(OUTPUT ${debian_changelog}.gz
+    COMMAND ${GZIP} -9 --no-name --force --keep ${debian_changelog}
+    DEPENDS ${debian_changelog}
+    COMMENT "Compressing changelog.Debian"
+    VERBATIM)
+add_custom_target(ombrel_debian_changelog ALL DEPENDS ${debian_changelog}.gz)
+install(FILES ${debian_changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME ombrel)
+
+# Once the files are in place: the compilers' names out of the programs (CPack strips only the
+# debugging data). Once the package is made: CPack's postinst and postrm out of it. CPack writes
+# them, calling ldconfig, for any shared object under /usr/lib, even the help module in
+# /usr/lib/ombrel where the dynamic loader never looks; the package needs no script of its own.
+set(CPACK_OMBREL_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/StripComments.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/DropLdconfigScripts.cmake)
 
 include(CPack)

@@ -1,8 +1,8 @@
 ; The Windows installer of Tarrowin Config (ombrel): a per-user install that needs no
 ; administrator rights, a Start-menu entry and an uninstaller listed in Settings > Apps.
 ; scripts/windows makes it with:
-;   makensis -DVERSION=1.1.0 -DSTAGE=<installed files> -DFILES=<files.nsh> -DICON=<ombrel.ico>
-;            -DOUTFILE=<ombrel-1.1.0-setup.exe> installer.nsi
+;   makensis -DVERSION=1.2.0 -DSTAGE=<installed files> -DFILES=<files.nsh> -DICON=<ombrel.ico>
+;            -DOUTFILE=<ombrel-1.2.0-setup.exe> installer.nsi
 ; FILES lists what the uninstaller removes (Delete and RMDir lines), made from STAGE, so that it
 ; removes what was installed and nothing else.
 ; A 64-bit installer for a 64-bit program: it also runs where no 32-bit support is installed

@@ -16,7 +16,7 @@
 namespace {
 
 const QString Program = QStringLiteral("ombrel");
-const QString Version = QStringLiteral("1.1.0");
+const QString Version = QStringLiteral(OMBREL_VERSION);
 
 CommandLineAnswer answer(const QStringList &arguments)
 {
@@ -67,10 +67,10 @@ void TestCommandLine::answers_data()
                             << "";
     QTest::newRow("-h") << QStringList{"-h"} << false << 0 << "Usage: ombrel [options]\n"
                         << "";
-    QTest::newRow("--version") << QStringList{"--version"} << false << 0 << "ombrel 1.1.0\n"
-                               << "";
-    QTest::newRow("-v") << QStringList{"-v"} << false << 0 << "ombrel 1.1.0\n"
-                        << "";
+    QTest::newRow("--version") << QStringList{"--version"} << false << 0
+                               << QStringLiteral("ombrel %1\n").arg(Version) << "";
+    QTest::newRow("-v") << QStringList{"-v"} << false << 0
+                        << QStringLiteral("ombrel %1\n").arg(Version) << "";
     QTest::newRow("--list-ports") << QStringList{"--list-ports"} << false << 0
                                   << "COM1  /dev/ttyUSB0  (adapter)\n"
                                   << "";

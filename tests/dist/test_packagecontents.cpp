@@ -2,6 +2,7 @@
 
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QVersionNumber>
 #include <QXmlStreamReader>
 
 #include "common/BuiltInSettings.h"
@@ -28,8 +29,11 @@ private slots:
     void manPageRenders_data();
     void manPageRenders();
     void manPageCoversEveryUnitOption();
+    void showsTheProjectVersion_data();
+    void showsTheProjectVersion();
 
 private:
+    QString gzippedText(const QString &file);
     QString manPageText(const QString &page);
 
     ExtractedPackage m_package;
@@ -41,6 +45,7 @@ namespace {
 const QString MetainfoFile =
     QStringLiteral("/usr/share/metainfo/example.quorvale.ombrel.metainfo.xml");
 const QString DesktopFile = QStringLiteral("/usr/share/applications/ombrel.desktop");
+const QString DebianChangelog = QStringLiteral("/usr/share/doc/ombrel/changelog.Debian.gz");
 
 // The keys of a desktop file's [Desktop Entry] group.
 QMap<QString, QString> readDesktopEntry(const QString &fileName)
@@ -83,6 +88,10 @@ void PackageContentsTest::installsFile_data()
     QTest::newRow("help style") << QStringLiteral("/usr/share/ombrel/help/help.css") << 0;
     QTest::newRow("menu entry") << DesktopFile << 0;
     QTest::newRow("metainfo") << MetainfoFile << 0;
+    QTest::newRow("copyright") << QStringLiteral("/usr/share/doc/ombrel/copyright") << 0;
+    QTest::newRow("changelog") << DebianChangelog << 0;
+    QTest::newRow("lintian overrides")
+        << QStringLiteral("/usr/share/lintian/overrides/ombrel") << 0;
     QTest::newRow("man ombrel") << QStringLiteral("/usr/share/man/man1/ombrel.1.gz") << 0;
     QTest::newRow("man ombrel-unit") << QStringLiteral("/usr/share/man/man1/ombrel-unit.1.gz") << 0;
     QTest::newRow("man ombrel-cli") << QStringLiteral("/usr/share/man/man1/ombrel-cli.1.gz") << 0;
@@ -216,14 +225,18 @@ void PackageContentsTest::metainfoPointsAtTheProgram()
              qPrintable(found.value("image")));
 }
 
-QString PackageContentsTest::manPageText(const QString &page)
+QString PackageContentsTest::gzippedText(const QString &file)
 {
     QString text;
     runTool(QStringLiteral("gzip"),
-            {QStringLiteral("--decompress"), QStringLiteral("--stdout"),
-             m_package.path(QStringLiteral("/usr/share/man/man1/") + page + ".gz")},
+            {QStringLiteral("--decompress"), QStringLiteral("--stdout"), m_package.path(file)},
             &text);
     return text;
+}
+
+QString PackageContentsTest::manPageText(const QString &page)
+{
+    return gzippedText(QStringLiteral("/usr/share/man/man1/") + page + ".gz");
 }
 
 void PackageContentsTest::manPageRenders_data()
@@ -281,6 +294,59 @@ void PackageContentsTest::manPageCoversEveryUnitOption()
                  qPrintable(name + QStringLiteral(" is not in ombrel-unit.1")));
     }
     QVERIFY(options >= 10);
+}
+
+void PackageContentsTest::showsTheProjectVersion_data()
+{
+    QTest::addColumn<QString>("shown"); // the line or text that names the version
+    QTest::addColumn<QString>("expected");
+
+    const QString version = QStringLiteral(OMBREL_VERSION);
+    QTest::newRow("package") << m_package.field(QStringLiteral("Version")) << version + "-1";
+    for (const char *program : {"ombrel", "ombrel-cli", "ombrel-unit"}) {
+        QString output;
+        runTool(m_package.path(QStringLiteral("/usr/bin/") + program), {"--version"}, &output);
+        QTest::addRow("%s --version", program)
+            << output << QStringLiteral("%1 %2\n").arg(QString::fromLatin1(program), version);
+    }
+    for (const char *page : {"ombrel.1", "ombrel-cli.1", "ombrel-unit.1"}) {
+        QTest::addRow("%s", page) << manPageText(page).section(u'\n', 0, 0).section(u'"', 3, 3)
+                                  << QStringLiteral("ombrel ") + version;
+    }
+    QTest::newRow("changelog") << gzippedText(DebianChangelog).section(u' ', 0, 1)
+                               << QStringLiteral("ombrel (%1-1)").arg(version);
+
+    QFile metainfo(m_package.path(MetainfoFile));
+    QString newestRelease;
+    if (metainfo.open(QIODevice::ReadOnly)) {
+        QXmlStreamReader xml(&metainfo);
+        while (newestRelease.isEmpty() && !xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"release")
+                newestRelease = xml.attributes().value(QStringLiteral("version")).toString();
+        }
+    }
+    QTest::newRow("metainfo's newest release") << newestRelease << version;
+
+    // The guide names the version as its readers speak of it: major and minor.
+    QFile guide(m_package.path(QStringLiteral("/usr/share/ombrel/help/index.html")));
+    QString footer;
+    if (guide.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        static const QRegularExpression product(QStringLiteral("Tarrowin Config [0-9.]+"));
+        footer = product.match(QString::fromUtf8(guide.readAll())).captured();
+    }
+    const QVersionNumber number = QVersionNumber::fromString(version);
+    QTest::newRow("guide") << footer
+                           << QStringLiteral("Tarrowin Config %1.%2")
+                                  .arg(number.majorVersion())
+                                  .arg(number.minorVersion());
+}
+
+void PackageContentsTest::showsTheProjectVersion()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, expected);
+
+    QCOMPARE(shown, expected);
 }
 
 QTEST_GUILESS_MAIN(PackageContentsTest)
