@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QSet>
 
+#include "EscapedText.h"
 #include "serial/Sio.h"
 
 namespace {
@@ -65,11 +66,11 @@ CliArguments parseCliArguments(const QStringList &arguments)
             hasValue = true;
         }
         if (!Flags.contains(token) && !WithValue.contains(token)) {
-            line.problem = QStringLiteral("unknown option %1").arg(token);
+            line.problem = QStringLiteral("unknown option %1").arg(escaped(token));
             return line;
         }
         if (Flags.contains(token) && hasValue) {
-            line.problem = QStringLiteral("%1 takes no value").arg(token);
+            line.problem = QStringLiteral("%1 takes no value").arg(escaped(token));
             return line;
         }
         if (WithValue.contains(token) && !hasValue) {
@@ -93,7 +94,7 @@ CliArguments parseCliArguments(const QStringList &arguments)
             int number = 0;
             if (!wholeNumber(value, 1, SioHighestPortIndex + 1, &number)) {
                 line.problem = QStringLiteral("--port \"%1\": must be a COM number from 1 to %2")
-                                   .arg(value)
+                                   .arg(escaped(value))
                                    .arg(SioHighestPortIndex + 1);
                 return line;
             }
@@ -114,7 +115,7 @@ CliArguments parseCliArguments(const QStringList &arguments)
             if (!wholeNumber(value, 1, 99999999, &line.seconds)) {
                 line.problem =
                     QStringLiteral("--seconds \"%1\": must be a whole number of seconds, 1 or more")
-                        .arg(value);
+                        .arg(escaped(value));
                 return line;
             }
         } else if (token == u"--csv") {
@@ -134,7 +135,7 @@ CliArguments parseCliArguments(const QStringList &arguments)
     }
     if (!Commands.contains(line.command)) {
         line.problem = QStringLiteral("unknown command \"%1\" (the commands are %2)")
-                           .arg(line.command, Commands.join(QStringLiteral(", ")));
+                           .arg(escaped(line.command), Commands.join(QStringLiteral(", ")));
         return line;
     }
     for (const QString &option : given) {
@@ -157,13 +158,13 @@ CliArguments parseCliArguments(const QStringList &arguments)
             line.problem = QStringLiteral("write takes its six values as one argument, separated "
                                           "by commas without blanks; it got %1 arguments: %2")
                                .arg(positional.size())
-                               .arg(positional.join(u' '));
+                               .arg(escaped(positional.join(u' ')));
         } else if (!positional.isEmpty()) {
             line.values = positional.constFirst();
         }
     } else if (!positional.isEmpty()) {
         line.problem = QStringLiteral("%1 takes no argument \"%2\"")
-                           .arg(line.command, positional.constFirst());
+                           .arg(line.command, escaped(positional.constFirst()));
     }
     return line;
 }
