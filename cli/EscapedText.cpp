@@ -75,7 +75,9 @@ QByteArray escapedJson(const QByteArray &json)
     shown.reserve(text.size());
     for (qsizetype at = 0; at < text.size();) {
         qsizetype units = 1;
-        if (isHidden(text, at, &units)) {
+        const char16_t code = text.at(at).unicode();
+        const bool whitespace = code == u'\t' || code == u'\n' || code == u'\r';
+        if (!whitespace && isHidden(text, at, &units)) {
             for (qsizetype unit = at; unit < at + units; ++unit)
                 shown += unitEscape(text.at(unit).unicode());
         } else {

@@ -15,5 +15,6 @@ QString escapedLines(const QString &text);
 
 // JSON text with the characters escaped() writes out given as \uNNNN escapes instead. Such a
 // character can stand only inside a JSON string, where the escape means the same character, so
-// the JSON still reads as the same value.
+// the JSON still reads as the same value. The blanks between values (tabs, line breaks) stay:
+// JSON holds them raw only outside its strings.
 QByteArray escapedJson(const QByteArray &json);
