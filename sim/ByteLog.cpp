@@ -44,8 +44,15 @@ void ByteLog::writeLine(const QJsonObject &line)
     if (!m_file.isOpen())
         return;
     const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-    if (m_file.write(text) == text.size())
-        return;
+    // A write cut short by a disk that fills up takes what fits; the next one says why.
+    for (qint64 written = 0; written < text.size();) {
+        const qint64 taken = m_file.write(text.constData() + written, text.size() - written);
+        if (taken <= 0)
+            break;
+        written += taken;
+        if (written == text.size())
+            return;
+    }
     const QString why =
         QStringLiteral("cannot write the log %1: %2").arg(m_file.fileName(), m_file.errorString());
     m_file.close();
