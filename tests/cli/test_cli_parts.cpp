@@ -1,13 +1,19 @@
 // ombrel-cli's parts without a unit: the settings as typed and as JSON, the command line, why a
 // port would not open, and the history file.
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "CliArguments.h"
 #include "ConsoleSession.h"
+#include "CsvFile.h"
 #include "EscapedText.h"
 #include "FullDisk.h"
 #include "History.h"
@@ -51,6 +57,7 @@ private slots:
     void historyAsJsonIsMadeAfresh_data();
     void historyAsJsonIsMadeAfresh();
     void historyCheckLeavesNoFile();
+    void csvFileIsARegularFile();
 
 private:
     // Points the history at a folder, for the test function that calls it.
@@ -772,6 +779,43 @@ void TestCliParts::historyCheckLeavesNoFile()
     QVERIFY(QDir().mkpath(History::path()));
     QVERIFY(!History::checkWritable(&problem));
     QCOMPARE(problem, QStringLiteral("it is not a regular file"));
+}
+
+// A pipe put where the CSV file goes after the check is not waited on, with a reader or without;
+// a regular file is emptied, and only once it is known to be one.
+void TestCliParts::csvFileIsARegularFile()
+{
+    QTemporaryDir folder;
+    const QString pipe = folder.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QCOMPARE(CsvFile::whyNotWritable(pipe), QStringLiteral("it is a named pipe, not a file"));
+
+    QElapsedTimer timer;
+    timer.start();
+    QFile noReader(pipe);
+    QString problem;
+    QVERIFY(!CsvFile::open(noReader, &problem));
+    QCOMPARE(problem, QStringLiteral("No such device or address"));
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    QFile withReader(pipe);
+    QVERIFY(!CsvFile::open(withReader, &problem));
+    ::close(reader);
+    QCOMPARE(problem, QStringLiteral("it is a named pipe, not a file"));
+    QVERIFY(timer.elapsed() < 5000);
+
+    const QString csv = folder.filePath(QStringLiteral("speed.csv"));
+    QCOMPARE(CsvFile::whyNotWritable(csv), QString());
+    QVERIFY(writeFile(csv, "an older log\n"));
+    QCOMPARE(CsvFile::whyNotWritable(csv), QString());
+    QFile file(csv);
+    QVERIFY2(CsvFile::open(file, &problem), qPrintable(problem));
+    QCOMPARE(file.write("time\n"), 5);
+    file.close();
+    QCOMPARE(fileBytes(csv), QByteArray("time\n"));
+    QCOMPARE(CsvFile::whyNotWritable(folder.path()), QStringLiteral("it is a folder"));
+    QCOMPARE(CsvFile::whyNotWritable(QStringLiteral("/dev/null")),
+             QStringLiteral("it is a device, not a file"));
 }
 
 QTEST_GUILESS_MAIN(TestCliParts)
