@@ -276,9 +276,9 @@ int runReset(const CliArguments &line, ConsoleParts parts, Progress &progress)
 class SpeedCsv
 {
 public:
-    explicit SpeedCsv(const QString &path) : m_file(path) {}
+    explicit SpeedCsv(const QString &path) : m_file(path), m_wanted(!path.isEmpty()) {}
 
-    bool wanted() const { return !m_file.fileName().isEmpty(); }
+    bool wanted() const { return m_wanted; }
 
     // Writes one row, the header and the file itself first; false, with why, when it failed.
     bool write(const QByteArray &row, QString *problem)
@@ -298,6 +298,7 @@ public:
 
 private:
     QFile m_file;
+    bool m_wanted;
 };
 
 int runSpeed(const CliArguments &line, ConsoleParts parts, Progress &progress)
