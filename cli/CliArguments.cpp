@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QSet>
 
+#include "EscapedText.h"
 #include "serial/Sio.h"
 
 namespace {
@@ -65,11 +66,11 @@ CliArguments parseCliArguments(const QStringList &arguments)
             hasValue = true;
         }
         if (!Flags.contains(token) && !WithValue.contains(token)) {
-            line.problem = QStringLiteral("unknown option %1").arg(token);
+            line.problem = QStringLiteral("unknown option %1").arg(escaped(token));
             return line;
         }
         if (Flags.contains(token) && hasValue) {
-            line.problem = QStringLiteral("%1 takes no value").arg(token);
+            line.problem = QStringLiteral("%1 takes no value").arg(escaped(token));
             return line;
         }
         if (WithValue.contains(token) && !hasValue) {
@@ -93,7 +94,7 @@ CliArguments parseCliArguments(const QStringList &arguments)
             int number = 0;
             if (!wholeNumber(value, 1, SioHighestPortIndex + 1, &number)) {
                 line.problem = QStringLiteral("--port \"%1\": must be a COM number from 1 to %2")
-                                   .arg(value)
+                                   .arg(escaped(value))
                                    .arg(SioHighestPortIndex + 1);
                 return line;
             }
@@ -114,7 +115,7 @@ CliArguments parseCliArguments(const QStringList &arguments)
             if (!wholeNumber(value, 1, 99999999, &line.seconds)) {
                 line.problem =
                     QStringLiteral("--seconds \"%1\": must be a whole number of seconds, 1 or more")
-                        .arg(value);
+                        .arg(escaped(value));
                 return line;
             }
         } else if (token == u"--csv") {
@@ -134,7 +135,7 @@ CliArguments parseCliArguments(const QStringList &arguments)
     }
     if (!Commands.contains(line.command)) {
         line.problem = QStringLiteral("unknown command \"%1\" (the commands are %2)")
-                           .arg(line.command, Commands.join(QStringLiteral(", ")));
+                           .arg(escaped(line.command), Commands.join(QStringLiteral(", ")));
         return line;
     }
     for (const QString &option : given) {
@@ -157,13 +158,13 @@ CliArguments parseCliArguments(const QStringList &arguments)
             line.problem = QStringLiteral("write takes its six values as one argument, separated "
                                           "by commas without blanks; it got %1 arguments: %2")
                                .arg(positional.size())
-                               .arg(positional.join(u' '));
+                               .arg(escaped(positional.join(u' ')));
         } else if (!positional.isEmpty()) {
             line.values = positional.constFirst();
         }
     } else if (!positional.isEmpty()) {
         line.problem = QStringLiteral("%1 takes no argument \"%2\"")
-                           .arg(line.command, positional.constFirst());
+                           .arg(line.command, escaped(positional.constFirst()));
     }
     return line;
 }
@@ -180,9 +181,9 @@ QString helpText()
         "Commands:\n"
         "  read [--json]        Read the six settings and print them by name, or as JSON.\n"
         "  write CAL,DELAY,RELOCK,ALARM1,ALARM2,LOCKSPEED\n"
-        "  write --from FILE    Write six settings (FILE: what read --json printed), then read\n"
-        "                       them back and compare. Every value is checked first: whole\n"
-        "                       numbers 0 to 255, RELOCK yes, no, 1 or 0.\n"
+        "  write --from FILE    Write six settings (FILE: what read --json printed, each setting\n"
+        "                       named once), then read them back and compare. Every value is\n"
+        "                       checked first: whole numbers 0 to 255, RELOCK yes, no, 1 or 0.\n"
         "  reset [--yes]        Reset the unit: 'T', then '9' once you confirm at the terminal\n"
         "                       (--yes: at once).\n"
         "  speed [--seconds N] [--csv FILE]\n"
@@ -190,12 +191,15 @@ QString helpText()
         "                       Hz; \"no speed received\" for a second without one), until N\n"
         "                       seconds have passed or Ctrl-C. FILE gets the same as CSV\n"
         "                       (time,mph,hz,received; mph and Hz empty and received \"no\" for\n"
-        "                       a second without a speed); an existing FILE is replaced only\n"
-        "                       once the port is open and the first row is ready. Needs the unit\n"
-        "                       in its normal mode (after power-up or a reset).\n"
+        "                       a second without a speed); FILE is a regular file or not there\n"
+        "                       yet, and an existing one is replaced only once the port is open\n"
+        "                       and the first row is ready. Needs the unit in its normal mode\n"
+        "                       (after power-up or a reset).\n"
         "  ports                The device behind each COM number in use: the serial ports the\n"
         "                       system lists and the OMBREL_COMn variables that are set.\n"
-        "  history [--json]     What write and reset did, to which unit and when.\n"
+        "  history [--json]     What write and reset did, to which unit and when; control\n"
+        "                       characters in it are written out (\\x1b), and --json prints\n"
+        "                       each entry afresh as JSON.\n"
         "\n"
         "Options:\n"
         "  --port N             The unit's COM number (default 1).\n"
@@ -221,7 +225,8 @@ QString helpText()
         "  2    bad usage or bad input; nothing was sent\n"
         "  3    the port cannot be opened\n"
         "  4    verification failed: the unit does not hold what was written\n"
-        "  5    the history line could not be written (write or reset did their work)\n"
+        "  5    the history line could not be written (write or reset did their work), or\n"
+        "       cannot be, as found before the port is opened (nothing was sent)\n"
         "  6    standard output or the CSV file could not be written\n"
         "  130  stopped by Ctrl-C before the command had finished (speed ends with 0)\n");
 }

@@ -6,10 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "common/NumberText.h"
 #include "ConsoleSession.h"
+#include "CsvFile.h"
+#include "EscapedText.h"
 #include "ExitStatus.h"
 #include "History.h"
 #include "serial/PortListing.h"
@@ -43,14 +44,14 @@ bool printOut(const QString &text, Progress &progress)
 
 QString comName(const ConsoleSession &session)
 {
-    return QStringLiteral("COM%1 (%2)").arg(session.portNumber()).arg(session.device());
+    return QStringLiteral("COM%1 (%2)").arg(session.portNumber()).arg(escaped(session.device()));
 }
 
 // Opens the port and connects to the unit; Done, or the exit status with the reason printed.
 int openAndConnect(ConsoleSession &session, const CliArguments &line, Progress &progress)
 {
     if (const QString problem = session.open(line.port); !problem.isEmpty()) {
-        printError(progress, problem);
+        printError(progress, escapedLines(problem));
         return ExitStatus::PortUnavailable;
     }
     switch (session.connectUnit()) {
@@ -64,10 +65,23 @@ int openAndConnect(ConsoleSession &session, const CliArguments &line, Progress &
         printError(progress, QStringLiteral("%1 (COM%2, %3: %4 polls)")
                                  .arg(session.text())
                                  .arg(session.portNumber())
-                                 .arg(session.device())
+                                 .arg(escaped(session.device()))
                                  .arg(session.polls()));
         return ExitStatus::NoAnswer;
     }
+}
+
+// Whether the history can take the line of a write or reset, before the port is opened: Done, or
+// HistoryNotKept with why printed, and nothing sent.
+int checkHistory(Progress &progress)
+{
+    if (QString problem; !History::checkWritable(&problem)) {
+        printError(progress,
+                   QStringLiteral("the history %1 cannot be written: %2; nothing was sent")
+                       .arg(escaped(History::path()), escaped(problem)));
+        return ExitStatus::HistoryNotKept;
+    }
+    return ExitStatus::Done;
 }
 
 // How write and reset end: the history line is written, and on the disk, before anything about
@@ -90,9 +104,8 @@ int conclude(QJsonObject entry, int status, const QString &outcome, const QStrin
         printed = printOut(result, progress);
     }
     if (!kept) {
-        printError(
-            progress,
-            QStringLiteral("the history was not kept: %1 (outcome: %2)").arg(problem, outcome));
+        printError(progress, QStringLiteral("the history was not kept: %1 (outcome: %2)")
+                                 .arg(escaped(problem), outcome));
         return status == ExitStatus::Done ? ExitStatus::HistoryNotKept : status;
     }
     if (!printed && status == ExitStatus::Done)
@@ -140,6 +153,8 @@ int runWrite(const CliArguments &line, ConsoleParts parts, Progress &progress)
         return ExitStatus::BadInput;
     }
     const UnitParameters written = *parsed.settings;
+    if (const int status = checkHistory(progress); status != ExitStatus::Done)
+        return status;
 
     ConsoleSession session(parts, progress);
     if (const int status = openAndConnect(session, line, progress); status != ExitStatus::Done)
@@ -221,6 +236,8 @@ int runReset(const CliArguments &line, ConsoleParts parts, Progress &progress)
                                             "without asking; nothing was sent"));
         return ExitStatus::BadInput;
     }
+    if (const int status = checkHistory(progress); status != ExitStatus::Done)
+        return status;
     ConsoleSession session(parts, progress);
     if (const int status = openAndConnect(session, line, progress); status != ExitStatus::Done)
         return status;
@@ -254,41 +271,22 @@ int runReset(const CliArguments &line, ConsoleParts parts, Progress &progress)
     }
 }
 
-// Whether the CSV file could be written, found out without touching it: an existing file is
-// emptied only once the port is open and the first line is ready.
-bool csvWritable(const QString &path, QString *problem)
-{
-    const QFileInfo file(path);
-    if (file.isDir()) {
-        *problem = QStringLiteral("it is a folder");
-        return false;
-    }
-    const QString checked = file.exists() ? path : file.absolutePath();
-    if (::access(QFile::encodeName(checked).constData(), W_OK) != 0) {
-        *problem = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
 // The CSV file of a speed log: "time,mph,hz,received", then a row a second; a second in which
 // no byte came has empty mph and Hz and "no", so that the log shows its gaps.
 class SpeedCsv
 {
 public:
-    explicit SpeedCsv(const QString &path) : m_file(path) {}
+    explicit SpeedCsv(const QString &path) : m_file(path), m_wanted(!path.isEmpty()) {}
 
-    bool wanted() const { return !m_file.fileName().isEmpty(); }
+    bool wanted() const { return m_wanted; }
 
     // Writes one row, the header and the file itself first; false, with why, when it failed.
     bool write(const QByteArray &row, QString *problem)
     {
         QByteArray bytes = row;
         if (!m_file.isOpen()) {
-            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                *problem = m_file.errorString();
+            if (!CsvFile::open(m_file, problem))
                 return false;
-            }
             bytes.prepend("time,mph,hz,received\n");
         }
         if (m_file.write(bytes) != bytes.size() || !m_file.flush()) {
@@ -300,21 +298,22 @@ public:
 
 private:
     QFile m_file;
+    bool m_wanted;
 };
 
 int runSpeed(const CliArguments &line, ConsoleParts parts, Progress &progress)
 {
-    if (QString problem; !line.csv.isEmpty() && !csvWritable(line.csv, &problem)) {
-        printError(
-            progress,
-            QStringLiteral("cannot write %1: %2; nothing was started").arg(line.csv, problem));
+    if (const QString problem = line.csv.isEmpty() ? QString() : CsvFile::whyNotWritable(line.csv);
+        !problem.isEmpty()) {
+        printError(progress, QStringLiteral("cannot write %1: %2; nothing was started")
+                                 .arg(escaped(line.csv), problem));
         return ExitStatus::BadInput;
     }
     SpeedCsv csv(line.csv);
 
     ConsoleSession session(parts, progress);
     if (const QString problem = session.open(line.port); !problem.isEmpty()) {
-        printError(progress, problem);
+        printError(progress, escapedLines(problem));
         return ExitStatus::PortUnavailable;
     }
     int quietTicks = 0;
@@ -337,7 +336,8 @@ int runSpeed(const CliArguments &line, ConsoleParts parts, Progress &progress)
                                 QStringLiteral(",yes\n")
                           : QStringLiteral(",,,no\n"));
             if (QString problem; !csv.write(row.toUtf8(), &problem)) {
-                printError(progress, QStringLiteral("cannot write %1: %2").arg(line.csv, problem));
+                printError(progress,
+                           QStringLiteral("cannot write %1: %2").arg(escaped(line.csv), problem));
                 outputFailed = true;
                 return false;
             }
@@ -367,20 +367,25 @@ int runSpeed(const CliArguments &line, ConsoleParts parts, Progress &progress)
 
 int runPorts(Progress &progress)
 {
-    if (!printOut(portListLines().join(u'\n') + u'\n', progress))
+    // A device's name may come from an OMBREL_COMn variable, as it was set.
+    QStringList lines = portListLines();
+    for (QString &portLine : lines)
+        portLine = escaped(portLine);
+    if (!printOut(lines.join(u'\n') + u'\n', progress))
         return ExitStatus::OutputFailed;
     return ExitStatus::Done;
 }
 
 // Every line in the file's order. A line that is not an entry (cut short, or not written by
 // ombrel-cli) prints as such, escaped; with --json it is reported on standard error instead, so
-// that standard output holds JSON lines only.
+// that standard output holds JSON lines only, each made afresh from the entry, never the stored
+// text itself.
 int runHistory(const CliArguments &line, Progress &progress)
 {
     QStringList lines;
     QString problem;
     if (!History::read(&lines, &problem)) {
-        printError(progress, problem);
+        printError(progress, escaped(problem));
         return ExitStatus::NoAnswer;
     }
     QString text;
@@ -393,18 +398,18 @@ int runHistory(const CliArguments &line, Progress &progress)
         if (!line.json) {
             text += History::describe(entry) + u'\n';
         } else if (History::isEntry(entry)) {
-            text += entry + u'\n';
+            text += History::toJsonLine(entry) + u'\n';
         } else {
             printError(progress, QStringLiteral("%1 line %2 is not a history entry: %3")
-                                     .arg(History::path())
+                                     .arg(escaped(History::path()))
                                      .arg(number)
-                                     .arg(History::escaped(entry)));
+                                     .arg(escaped(entry)));
         }
     }
     if (entries == 0) {
         printError(progress,
                    QStringLiteral("no unit written or reset yet (%1 is empty or not there)")
-                       .arg(History::path()));
+                       .arg(escaped(History::path())));
         return ExitStatus::Done;
     }
     if (!text.isEmpty() && !printOut(text, progress))

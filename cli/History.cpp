@@ -7,13 +7,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
+#include "EscapedText.h"
 #include "HistoryFile.h"
 #include "SettingsText.h"
 
 namespace History {
 
 namespace {
+
+// The members of an entry, in the order a reader looks for them.
+const QStringList EntryOrder = {"time",    "port",  "device",  "command", "before",
+                                "written", "after", "outcome", "exit"};
 
 // Settings as the history holds them, by name, as a list: "120,5,yes,70,85,15".
 QString settingsList(const QJsonValue &value)
@@ -83,6 +89,38 @@ QJsonObject entry(const QString &command, int portNumber, const QString &device)
     };
 }
 
+bool checkWritable(QString *problem)
+{
+    const QString file = path();
+    const QString folder = QFileInfo(file).path();
+    if (!QDir().mkpath(folder)) {
+        *problem = QStringLiteral("cannot make the folder %1").arg(folder);
+        return false;
+    }
+    if (const QFileInfo history(file); history.exists()) {
+        // Not a pipe or a device: opening one could wait for a reader, and a line written to
+        // it is not kept.
+        if (!history.isFile()) {
+            *problem = QStringLiteral("it is not a regular file");
+            return false;
+        }
+        QFile existing(file);
+        if (!existing.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+            *problem = existing.errorString();
+            return false;
+        }
+        return true;
+    }
+    // No history yet: a file of the check's own, removed at once, tells whether the folder
+    // takes one, and no empty history is left when the command then stops before its line.
+    QTemporaryFile probe(folder + QStringLiteral("/.history-check-XXXXXX"));
+    if (!probe.open()) {
+        *problem = QStringLiteral("cannot make a file in %1: %2").arg(folder, probe.errorString());
+        return false;
+    }
+    return true;
+}
+
 bool append(const QJsonObject &line, QString *problem)
 {
     const QString file = path();
@@ -90,9 +128,7 @@ bool append(const QJsonObject &line, QString *problem)
         *problem = QStringLiteral("cannot make the folder %1").arg(QFileInfo(file).path());
         return false;
     }
-    const QByteArray text = orderedJson(line, {"time", "port", "device", "command", "before",
-                                               "written", "after", "outcome", "exit"}) +
-                            '\n';
+    const QByteArray text = orderedJson(line, EntryOrder) + '\n';
     QString error;
     if (!appendWholeLine(file, text, &error)) {
         *problem = QStringLiteral("cannot write %1: %2").arg(file, error);
@@ -127,21 +163,12 @@ bool isEntry(const QString &line)
     return document.isObject() && document.object().value(QStringLiteral("command")).isString();
 }
 
-QString escaped(const QString &text)
+QString toJsonLine(const QString &line)
 {
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code < 0x20 || code == 0x7f || (code >= 0x80 && code < 0xa0)) {
-            shown += QStringLiteral("\\x%1").arg(uint(code), 2, 16, QLatin1Char('0'));
-        } else if (c.category() == QChar::Other_Format) {
-            shown += QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    if (!isEntry(line))
+        return QString();
+    return QString::fromUtf8(
+        escapedJson(orderedJson(QJsonDocument::fromJson(line.toUtf8()).object(), EntryOrder)));
 }
 
 QString describe(const QString &line)

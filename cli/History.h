@@ -16,6 +16,11 @@ QString path();
 // A line's start: the time now, the COM number, the device behind it and the command.
 QJsonObject entry(const QString &command, int portNumber, const QString &device);
 
+// Whether the history can take a line, found out before a command changes a unit: its folder is
+// made as append() makes it, and the file is opened for appending, nothing written; a file not
+// there yet is not left behind. false, and why (without the file's name), when it cannot.
+bool checkWritable(QString *problem);
+
 // Appends the entry as one line, whole, and syncs it to the disk; false, and why, when it cannot
 // be written. A failed write leaves no part of the line behind, and a file that does not end in
 // a line break gets one before the entry.
@@ -29,9 +34,9 @@ bool read(QStringList *lines, QString *problem);
 // Whether a line is a history entry: a JSON object with a "command".
 bool isEntry(const QString &line);
 
-// The text with its control and format characters written out as \xNN or \uNNNN, so that a
-// line shown at a terminal cannot move the cursor, change colours or reorder what follows.
-QString escaped(const QString &text);
+// An entry as a JSON line made afresh from what it holds, compact, its control and format
+// characters escaped; empty for a line that is not an entry.
+QString toJsonLine(const QString &line);
 
 // A line as a person reads it:
 //   2026-05-04T09:12:44+02:00  COM1 /dev/ttyUSB0  write 99,7,no,65,75,20  before

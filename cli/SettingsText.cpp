@@ -1,9 +1,12 @@
 #include "SettingsText.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+
+#include "EscapedText.h"
 
 using namespace UnitProtocol;
 
@@ -77,7 +80,7 @@ QString describe(const QJsonValue &value)
     case QJsonValue::Double:
         return QString::number(value.toDouble(), 'g', 17);
     case QJsonValue::String:
-        return u'"' + value.toString() + u'"';
+        return u'"' + escaped(value.toString()) + u'"';
     case QJsonValue::Array:
         return QStringLiteral("a list");
     case QJsonValue::Object:
@@ -85,6 +88,39 @@ QString describe(const QJsonValue &value)
     default:
         return QStringLiteral("null");
     }
+}
+
+// The keys of a JSON object's text, in the order it gives them, a key given twice listed twice
+// (a parsed object keeps only its last value). The text is known to be a valid object.
+QStringList keysAsGiven(const QByteArray &json)
+{
+    QStringList keys;
+    int depth = 0;
+    bool keyNext = false;
+    for (qsizetype at = 0; at < json.size(); ++at) {
+        const char c = json[at];
+        if (c == '"') {
+            const qsizetype start = at;
+            for (++at; at < json.size() && json[at] != '"'; ++at) {
+                if (json[at] == '\\')
+                    ++at;
+            }
+            if (depth == 1 && keyNext) {
+                // The key as JSON reads it, its escapes ("lock\u002ddelay") undone.
+                const QByteArray key = '[' + json.mid(start, at - start + 1) + ']';
+                keys << QJsonDocument::fromJson(key).array().at(0).toString();
+                keyNext = false;
+            }
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            keyNext = depth == 1;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            keyNext = true;
+        }
+    }
+    return keys;
 }
 
 QString allNames()
@@ -114,16 +150,16 @@ Parsed parseList(const QString &list)
                 QStringLiteral("write takes %1 values separated by commas, "
                                "CAL,DELAY,RELOCK,ALARM1,ALARM2,LOCKSPEED; \"%2\" has %3")
                     .arg(ParameterCount)
-                    .arg(list)
+                    .arg(escaped(list))
                     .arg(values.size())};
     }
     UnitParameters settings{};
     for (int position = 0; position < ParameterCount; ++position) {
         const std::optional<quint8> value = valueFromText(position, values[position]);
         if (!value) {
-            return {std::nullopt,
-                    QStringLiteral("%1 \"%2\": %3")
-                        .arg(names()[position], values[position].trimmed(), ruleFor(position))};
+            return {std::nullopt, QStringLiteral("%1 \"%2\": %3")
+                                      .arg(names()[position], escaped(values[position].trimmed()),
+                                           ruleFor(position))};
         }
         settings[position] = *value;
     }
@@ -136,34 +172,42 @@ Parsed parseJson(const QByteArray &json, const QString &fileName)
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
         return {std::nullopt, QStringLiteral("%1 is not JSON: %2 at character %3")
-                                  .arg(fileName, error.errorString())
+                                  .arg(escaped(fileName), error.errorString())
                                   .arg(error.offset)};
     }
     if (!document.isObject()) {
         return {std::nullopt,
                 QStringLiteral("%1 must hold one JSON object with the six settings, as "
                                "read --json prints it")
-                    .arg(fileName)};
+                    .arg(escaped(fileName))};
     }
     const QJsonObject object = document.object();
-    for (auto key = object.constBegin(); key != object.constEnd(); ++key) {
-        if (std::find(names().cbegin(), names().cend(), key.key()) == names().cend()) {
+    const QString shownName = escaped(fileName);
+    QStringList seen;
+    for (const QString &key : keysAsGiven(json)) {
+        if (std::find(names().cbegin(), names().cend(), key) == names().cend()) {
             return {std::nullopt, QStringLiteral("%1: unknown setting \"%2\" (the settings are %3)")
-                                      .arg(fileName, key.key(), allNames())};
+                                      .arg(shownName, escaped(key), allNames())};
         }
+        if (seen.contains(key)) {
+            return {std::nullopt,
+                    QStringLiteral("%1 gives %2 twice: each setting must be given once")
+                        .arg(shownName, key)};
+        }
+        seen << key;
     }
     UnitParameters settings{};
     for (int position = 0; position < ParameterCount; ++position) {
         const QString &name = names()[position];
         if (!object.contains(name)) {
             return {std::nullopt, QStringLiteral("%1 has no %2 (it needs all six: %3)")
-                                      .arg(fileName, name, allNames())};
+                                      .arg(shownName, name, allNames())};
         }
         const QJsonValue value = object.value(name);
         const std::optional<quint8> checked = valueFromJson(position, value);
         if (!checked) {
             return {std::nullopt, QStringLiteral("%1 in %2 is %3: %4")
-                                      .arg(name, fileName, describe(value), ruleFor(position))};
+                                      .arg(name, shownName, describe(value), ruleFor(position))};
         }
         settings[position] = *checked;
     }
@@ -174,17 +218,20 @@ Parsed readFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+        return {std::nullopt,
+                QStringLiteral("cannot read %1: %2").arg(escaped(path), file.errorString())};
     // At most one byte past the limit is read, whatever the file is (/dev/zero, a pipe).
     const QByteArray json = file.read(MaxSettingsFileBytes + 1);
     if (json.size() > MaxSettingsFileBytes) {
         return {std::nullopt, QStringLiteral("%1 is larger than %2 bytes: not the settings "
                                              "read --json prints")
-                                  .arg(path)
+                                  .arg(escaped(path))
                                   .arg(MaxSettingsFileBytes)};
     }
-    if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+    if (file.error() != QFileDevice::NoError) {
+        return {std::nullopt,
+                QStringLiteral("cannot read %1: %2").arg(escaped(path), file.errorString())};
+    }
     return parseJson(json, path);
 }
 

@@ -22,7 +22,7 @@ const std::array<QString, UnitProtocol::ParameterCount> &names();
 using ReadSettings = std::array<std::optional<quint8>, UnitProtocol::ParameterCount>;
 
 // What checking a user's input came to: the settings, or a message that names the value and
-// the rule it breaks.
+// the rule it breaks (what the user gave escaped, ready to be shown).
 struct Parsed
 {
     std::optional<UnitProtocol::UnitParameters> settings;
@@ -31,7 +31,8 @@ struct Parsed
 
 // "CAL,DELAY,RELOCK,ALARM1,ALARM2,LOCKSPEED": whole numbers 0 to 255, the flag yes, no, 1 or 0.
 Parsed parseList(const QString &list);
-// The JSON object `read --json` prints.
+// The JSON object `read --json` prints, each setting named once. Texts from the file and its
+// name are escaped in the message.
 Parsed parseJson(const QByteArray &json, const QString &fileName);
 // The JSON object in a file of at most MaxSettingsFileBytes.
 constexpr qint64 MaxSettingsFileBytes = 64 * 1024;

@@ -17,7 +17,8 @@ double rounded(double ms)
 bool ByteLog::open(const QString &path, QString *error)
 {
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    // Unbuffered: each line reaches the file, or fails, as it is written.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         *error = QStringLiteral("cannot write the log %1: %2").arg(path, m_file.errorString());
         return false;
     }
@@ -42,6 +43,19 @@ void ByteLog::writeLine(const QJsonObject &line)
 {
     if (!m_file.isOpen())
         return;
-    m_file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
-    m_file.flush();
+    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    // A write cut short by a disk that fills up takes what fits; the next one says why.
+    for (qint64 written = 0; written < text.size();) {
+        const qint64 taken = m_file.write(text.constData() + written, text.size() - written);
+        if (taken <= 0)
+            break;
+        written += taken;
+        if (written == text.size())
+            return;
+    }
+    const QString why =
+        QStringLiteral("cannot write the log %1: %2").arg(m_file.fileName(), m_file.errorString());
+    m_file.close();
+    if (failed)
+        failed(why);
 }

@@ -42,8 +42,8 @@ Output:
   clock (CLOCK_MONOTONIC, as QElapsedTimer reads it) in milliseconds.
 
 Exit status: 0 after Ctrl-C, SIGTERM, SIGHUP or a hang-up (the link is removed
-first), 1 when the line, the link or the log cannot be made, 2 for a bad command
-line.
+first), 1 when the line, the link or the log cannot be made or the log cannot be
+written (a full disk: the unit stops and says why), 2 for a bad command line.
 )";
 
 // A whole number from min to max.

@@ -55,6 +55,13 @@ int main(int argc, char *argv[])
     printLine(QStringLiteral("line ") + line.devicePath());
     if (!options.linkPath.isEmpty())
         printLine(QStringLiteral("link ") + options.linkPath);
+    // A log that stops taking lines ends the run: a test reading it would otherwise see a unit
+    // that went quiet. The event loop may not run yet (the first lines are written at start).
+    log.failed = [&app](const QString &why) {
+        fail(why, 1);
+        QMetaObject::invokeMethod(
+            &app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    };
     SimulatorSession session(options.behaviour, line, log);
     QObject::connect(&session, &SimulatorSession::hungUp, &app, [] { QCoreApplication::exit(0); });
     session.start();

@@ -1,9 +1,11 @@
 // Bad input to ombrel-cli, as a table: every row ends with exit status 2 and a message that names
-// the value and the rule, the port is never opened, so the unit's byte log stays empty, and no
-// history is written.
+// the value (escaped) and the rule, the port is never opened, so the unit's byte log stays empty
+// and a COM1 that leads nowhere changes nothing, and no history is written.
 
 #include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include "CliEndToEnd.h"
 
@@ -31,12 +33,18 @@ void TestCliBadInput::initTestCase()
                        "\"alarm-1\": 70, \"alarm-2\": 85}\n"},
         {"too-big.json", "{\"calibration\": 120, \"lock-delay\": 5, \"relock-after-stop\": true, "
                          "\"alarm-1\": 70, \"alarm-2\": 850, \"lock-speed\": 15}\n"},
+        {"twice.json",
+         "{\"calibration\": 120, \"lock-delay\": 5, \"relock-after-stop\": true, "
+         "\"alarm-1\": 70, \"alarm-2\": 85, \"lock-speed\": 15, \"lock-delay\": 50}\n"},
+        {"escape.json", "{\"calibration\": 120, \"x\\u001b[31m\": 5}\n"},
     };
     for (const auto &[name, text] : files) {
         QFile file(m_cli.folder() + u'/' + QLatin1String(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(m_cli.folder() + QStringLiteral("/pipe")).constData(), 0644), 0);
 }
 
 void TestCliBadInput::rejected_data()
@@ -92,6 +100,18 @@ void TestCliBadInput::rejected_data()
                nothing;
     QTest::newRow("JSON above 255") << QStringList{"write", "--from", "FOLDER/too-big.json"}
                                     << "alarm-2 in FOLDER/too-big.json is 850: " + number + nothing;
+    // The last of the two would be taken, and the unit verified as holding it.
+    QTest::newRow("JSON names a setting twice")
+        << QStringList{"write", "--from", "FOLDER/twice.json"}
+        << "FOLDER/twice.json gives lock-delay twice: each setting must be given once" + nothing;
+    QTest::newRow("JSON unknown setting with an escape sequence")
+        << QStringList{"write", "--from", "FOLDER/escape.json"}
+        << "FOLDER/escape.json: unknown setting \"x\\x1b[31m\" (the settings are calibration, "
+           "lock-delay, relock-after-stop, alarm-1, alarm-2, lock-speed)" +
+               nothing;
+    QTest::newRow("value with an escape sequence")
+        << QStringList{"write", "120,5,yes,\x1b]0;owned\x07,85,15"}
+        << "alarm-1 \"\\x1b]0;owned\\x07\": " + number + nothing;
     QTest::newRow("write without values")
         << QStringList{"write"}
         << QStringLiteral("write needs the six settings: write CAL,DELAY,RELOCK,ALARM1,ALARM2,"
@@ -104,8 +124,14 @@ void TestCliBadInput::rejected_data()
         << QStringList{"flash"}
         << QStringLiteral("unknown command \"flash\" (the commands are read, write, reset, "
                           "speed, ports, history)");
+    QTest::newRow("unknown command with an escape sequence")
+        << QStringList{QStringLiteral("\x1b[2J\u009b")}
+        << QStringLiteral("unknown command \"\\x1b[2J\\x9b\" (the commands are read, write, reset, "
+                          "speed, ports, history)");
     QTest::newRow("unknown option")
         << QStringList{"read", "--all"} << QStringLiteral("unknown option --all");
+    QTest::newRow("unknown option with an escape sequence")
+        << QStringList{"read", "--a\x1b[8m"} << QStringLiteral("unknown option --a\\x1b[8m");
     QTest::newRow("port 0") << QStringList{"--port", "0", "read"}
                             << QStringLiteral("--port \"0\": must be a COM number from 1 to 256");
     QTest::newRow("seconds") << QStringList{"speed", "--seconds", "-3"}
@@ -114,6 +140,22 @@ void TestCliBadInput::rejected_data()
     QTest::newRow("CSV nowhere") << QStringList{"speed", "--csv", "FOLDER/none/speed.csv"}
                                  << QStringLiteral("cannot write FOLDER/none/speed.csv: No such "
                                                    "file or directory; nothing was started");
+    // Opening a pipe for writing waits for a reader: the program would hold the port until
+    // killed.
+    QTest::newRow("CSV a named pipe")
+        << QStringList{"speed", "--seconds", "1", "--csv", "FOLDER/pipe"}
+        << QStringLiteral("cannot write FOLDER/pipe: it is a named pipe, not a file; nothing was "
+                          "started");
+    QTest::newRow("CSV a folder") << QStringList{"speed", "--csv", "FOLDER"}
+                                  << QStringLiteral("cannot write FOLDER: it is a folder; nothing "
+                                                    "was started");
+    QTest::newRow("CSV a device") << QStringList{"speed", "--csv", "/dev/null"}
+                                  << QStringLiteral("cannot write /dev/null: it is a device, not "
+                                                    "a file; nothing was started");
+    QTest::newRow("CSV with an escape sequence")
+        << QStringList{"speed", "--csv", "FOLDER/\x1b[2J/speed.csv"}
+        << QStringLiteral("cannot write FOLDER/\\x1b[2J/speed.csv: No such file or directory; "
+                          "nothing was started");
 }
 
 void TestCliBadInput::rejected()
@@ -124,12 +166,17 @@ void TestCliBadInput::rejected()
         argument.replace(QStringLiteral("FOLDER"), m_cli.folder());
     message.replace(QStringLiteral("FOLDER"), m_cli.folder());
 
-    const CliResult result = m_cli.run(arguments, m_unit.linkPath());
+    const CliResult result = m_cli.run(arguments, m_unit.linkPath(), 10000);
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QString());
     QCOMPARE(result.err, QStringLiteral("ombrel-cli: ") + message + u'\n');
     QCOMPARE(m_unit.loggedBytes().size(), 0);
     QVERIFY(!QFile::exists(m_cli.historyPath()));
+
+    // Refused before the port: where COM1 leads does not matter (an open would fail with 3).
+    const CliResult nowhere = m_cli.run(arguments, QString(), 10000);
+    QCOMPARE(nowhere.exitCode, 2);
+    QCOMPARE(nowhere.err, result.err);
 }
 
 QTEST_GUILESS_MAIN(TestCliBadInput)

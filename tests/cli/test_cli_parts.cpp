@@ -1,13 +1,20 @@
 // ombrel-cli's parts without a unit: the settings as typed and as JSON, the command line, why a
 // port would not open, and the history file.
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "CliArguments.h"
 #include "ConsoleSession.h"
+#include "CsvFile.h"
+#include "EscapedText.h"
 #include "FullDisk.h"
 #include "History.h"
 #include "serial/SioCodes.h"
@@ -45,6 +52,12 @@ private slots:
     void badHistoryLinesShowAsBad();
     void outcomeComesFromTheResultNotItsWords_data();
     void outcomeComesFromTheResultNotItsWords();
+    void escapedText_data();
+    void escapedText();
+    void historyAsJsonIsMadeAfresh_data();
+    void historyAsJsonIsMadeAfresh();
+    void historyCheckLeavesNoFile();
+    void csvFileIsARegularFile();
 
 private:
     // Points the history at a folder, for the test function that calls it.
@@ -171,6 +184,12 @@ void TestCliParts::badLists_data()
         << "120,5,yes,70,85,15,1"
         << "write takes 6 values separated by commas, CAL,DELAY,RELOCK,ALARM1,ALARM2,LOCKSPEED; "
            "\"120,5,yes,70,85,15,1\" has 7";
+    QTest::newRow("escape sequence") << "120,5,yes,\x1b[2J,85,15"
+                                     << "alarm-1 \"\\x1b[2J\": " + number;
+    QTest::newRow("escape sequence in a short list")
+        << "120,\x1b]0;t\x07"
+        << "write takes 6 values separated by commas, CAL,DELAY,RELOCK,ALARM1,ALARM2,LOCKSPEED; "
+           "\"120,\\x1b]0;t\\x07\" has 2";
 }
 
 void TestCliParts::badLists()
@@ -233,6 +252,28 @@ void TestCliParts::badJson_data()
                                           "\"relock-after-stop\": 2, \"alarm-1\": 70, "
                                           "\"alarm-2\": 80, \"lock-speed\": 25}")
                             << "relock-after-stop in unit.json is 2: must be yes, no, 1 or 0";
+    // A parsed object keeps the last of two: the file is refused rather than one of them taken.
+    QTest::newRow("setting twice") << "{" + good + ", \"lock-speed\": 25, \"lock-delay\": 1}"
+                                   << "unit.json gives lock-delay twice: each setting must be "
+                                      "given once";
+    QTest::newRow("setting twice, once escaped")
+        << "{" + good + ", \"lock-speed\": 25, \"lock\\u002ddelay\": 1}"
+        << "unit.json gives lock-delay twice: each setting must be given once";
+    QTest::newRow("setting twice, same value")
+        << "{\"lock-speed\": 25, " + good + ", \"lock-speed\": 25}"
+        << "unit.json gives lock-speed twice: each setting must be given once";
+    QTest::newRow("nested names do not count")
+        << "{" + good + ", \"lock-speed\": {\"calibration\": [1, {\"lock-delay\": \"}\"}]}}"
+        << "lock-speed in unit.json is an object: must be a whole number from 0 to 255";
+    QTest::newRow("unknown setting with an escape sequence")
+        << "{" + good + ", \"lock-speed\": 25, \"x\\u001b[31m\\u009b\": 1}"
+        << "unit.json: unknown setting \"x\\x1b[31m\\x9b\" (the settings are calibration, "
+           "lock-delay, relock-after-stop, alarm-1, alarm-2, lock-speed)";
+    QTest::newRow("flag text with an escape sequence")
+        << QByteArray("{\"calibration\": 12, \"lock-delay\": 34, "
+                      "\"relock-after-stop\": \"\\u001b[2J\", \"alarm-1\": 70, "
+                      "\"alarm-2\": 80, \"lock-speed\": 25}")
+        << "relock-after-stop in unit.json is \"\\x1b[2J\": must be yes, no, 1 or 0";
 }
 
 void TestCliParts::badJson()
@@ -635,6 +676,146 @@ void TestCliParts::outcomeComesFromTheResultNotItsWords()
         reworded.portProblem = words;
         QCOMPARE(ConsoleSession::endedBy(reworded), ended);
     }
+}
+
+// Whatever comes from outside is shown with its control, format and line-separating characters
+// written out; everything else as it is, a backslash too.
+void TestCliParts::escapedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain") << QStringLiteral("/dev/ttyUSB0 \\ é ✓ 😀")
+                           << QStringLiteral("/dev/ttyUSB0 \\ é ✓ 😀");
+    QTest::newRow("C0 and DEL") << QStringLiteral("a\tb\nc\rd\x7f\x01")
+                                << QStringLiteral("a\\x09b\\x0ac\\x0dd\\x7f\\x01");
+    QTest::newRow("escape sequences") << QStringLiteral("\x1b[31mred\x1b]0;title\x07")
+                                      << QStringLiteral("\\x1b[31mred\\x1b]0;title\\x07");
+    QTest::newRow("C1") << QStringLiteral("\u009b2J\u0085\u0080\u009f")
+                        << QStringLiteral("\\x9b2J\\x85\\x80\\x9f");
+    QTest::newRow("format") << QStringLiteral("abc\u202edef\u200b\ufeff")
+                            << QStringLiteral("abc\\u202edef\\u200b\\ufeff");
+    QTest::newRow("line separators")
+        << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\\u2028b\\u2029c");
+    QTest::newRow("format beyond the first plane")
+        << QString::fromUcs4(U"tag\U000E0041") << QStringLiteral("tag\\udb40\\udc41");
+}
+
+void TestCliParts::escapedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(escaped(text), shown);
+    QCOMPARE(escaped(shown), shown); // nothing left to write out
+    if (!text.contains(u'\n'))
+        QCOMPARE(escapedLines(text + u'\n' + text), shown + u'\n' + shown);
+
+    // In JSON the same characters become escapes that read back as the text.
+    const QByteArray json =
+        escapedJson(QJsonDocument(QJsonObject{{QStringLiteral("t"), text}}).toJson());
+    QJsonParseError error{};
+    const QJsonDocument back = QJsonDocument::fromJson(json, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(back.object().value(QStringLiteral("t")).toString(), text);
+    QCOMPARE(escapedLines(QString::fromUtf8(json)), QString::fromUtf8(json));
+}
+
+// history --json prints each entry as JSON made from what it holds: valid, the same values,
+// nothing in it that a terminal acts on.
+void TestCliParts::historyAsJsonIsMadeAfresh_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("json");
+
+    QTest::newRow("an entry as written")
+        << R"({"time":"t","port":1,"device":"/dev/ttyS0","command":"reset","outcome":"ok","exit":0})"
+        << R"({"time":"t","port":1,"device":"/dev/ttyS0","command":"reset","outcome":"ok","exit":0})";
+    QTest::newRow("members in the reader's order, blanks dropped")
+        << R"({ "exit": 1, "command": "write", "written": {"lock-speed": 5, "calibration": 1} })"
+        << R"({"command":"write","written":{"calibration":1,"lock-speed":5},"exit":1})";
+    QTest::newRow("escapes stay escapes")
+        << R"({"command":"reset","device":"/dev/x\u001b[31m","outcome":"a\nb\"c"})"
+        << R"({"device":"/dev/x\u001b[31m","command":"reset","outcome":"a\nb\"c"})";
+    QTest::newRow("C1 and format characters stored as they are")
+        << QStringLiteral("{\"command\":\"reset\",\"outcome\":\"\u009b2J\u202e\u2028\"}")
+        << R"({"command":"reset","outcome":"\u009b2J\u202e\u2028"})";
+    QTest::newRow("not an entry") << "{\"command\":1}"
+                                  << "";
+}
+
+void TestCliParts::historyAsJsonIsMadeAfresh()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, json);
+    QCOMPARE(History::toJsonLine(line), json);
+    if (json.isEmpty())
+        return;
+    QCOMPARE(QJsonDocument::fromJson(json.toUtf8()).object(),
+             QJsonDocument::fromJson(line.toUtf8()).object());
+}
+
+// The check before a write or reset makes the folder and leaves no file: a command that then
+// stops at the port leaves no empty history behind.
+void TestCliParts::historyCheckLeavesNoFile()
+{
+    QTemporaryDir data;
+    useDataFolder(data.filePath(QStringLiteral("new")));
+    QString problem;
+    QVERIFY2(History::checkWritable(&problem), qPrintable(problem));
+    const QDir folder(QFileInfo(History::path()).path());
+    QVERIFY(folder.exists());
+    QCOMPARE(
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
+
+    // An existing history is opened for appending and left as it was.
+    const QByteArray before = "{\"command\":\"reset\"}\n";
+    QVERIFY(writeFile(History::path(), before));
+    QVERIFY2(History::checkWritable(&problem), qPrintable(problem));
+    QCOMPARE(fileBytes(History::path()), before);
+
+    // A history that is a folder is refused.
+    QVERIFY(QFile::remove(History::path()));
+    QVERIFY(QDir().mkpath(History::path()));
+    QVERIFY(!History::checkWritable(&problem));
+    QCOMPARE(problem, QStringLiteral("it is not a regular file"));
+}
+
+// A pipe put where the CSV file goes after the check is not waited on, with a reader or without;
+// a regular file is emptied, and only once it is known to be one.
+void TestCliParts::csvFileIsARegularFile()
+{
+    QTemporaryDir folder;
+    const QString pipe = folder.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QCOMPARE(CsvFile::whyNotWritable(pipe), QStringLiteral("it is a named pipe, not a file"));
+
+    QElapsedTimer timer;
+    timer.start();
+    QFile noReader(pipe);
+    QString problem;
+    QVERIFY(!CsvFile::open(noReader, &problem));
+    QCOMPARE(problem, QStringLiteral("No such device or address"));
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    QFile withReader(pipe);
+    QVERIFY(!CsvFile::open(withReader, &problem));
+    ::close(reader);
+    QCOMPARE(problem, QStringLiteral("it is a named pipe, not a file"));
+    QVERIFY(timer.elapsed() < 5000);
+
+    const QString csv = folder.filePath(QStringLiteral("speed.csv"));
+    QCOMPARE(CsvFile::whyNotWritable(csv), QString());
+    QVERIFY(writeFile(csv, "an older log\n"));
+    QCOMPARE(CsvFile::whyNotWritable(csv), QString());
+    QFile file(csv);
+    QVERIFY2(CsvFile::open(file, &problem), qPrintable(problem));
+    QCOMPARE(file.write("time\n"), 5);
+    file.close();
+    QCOMPARE(fileBytes(csv), QByteArray("time\n"));
+    QCOMPARE(CsvFile::whyNotWritable(folder.path()), QStringLiteral("it is a folder"));
+    QCOMPARE(CsvFile::whyNotWritable(QStringLiteral("/dev/null")),
+             QStringLiteral("it is a device, not a file"));
 }
 
 QTEST_GUILESS_MAIN(TestCliParts)

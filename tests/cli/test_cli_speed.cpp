@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "CliEndToEnd.h"
+#include "FullDisk.h"
 
 namespace {
 
@@ -144,20 +145,25 @@ void TestCliSpeed::saysWhyNoSpeedComes()
                                         "reset, not once connected by read or write\n"));
 }
 
+// A CSV file that cannot take a row: a regular file on a full disk (a device such as /dev/full
+// is refused before the port opens).
 void TestCliSpeed::csvThatCannotBeWritten()
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        QSKIP("this system has no /dev/full");
     UnitProcess unit;
     QVERIFY(unit.start({"--answer-poll", "never", "--speed", "42"}));
     CliProcess cli;
+    SmallFileSystem disk(cli.folder() + QStringLiteral("/small"));
+    if (!disk.mounted())
+        QSKIP(disk.why());
+    QVERIFY(disk.fill());
+    const QString csv = cli.folder() + QStringLiteral("/small/speed.csv");
     const CliResult result =
-        cli.run({"speed", "--seconds", "5", "--csv", "/dev/full"}, unit.linkPath(), 15000);
+        cli.run({"speed", "--seconds", "5", "--csv", csv}, unit.linkPath(), 15000);
     QCOMPARE(result.exitCode, 6);
     // The first line is printed, then the row that cannot be written ends the watch.
     QCOMPARE(linesOf(result.out).size(), 1);
     QCOMPARE(result.err,
-             QStringLiteral("ombrel-cli: cannot write /dev/full: No space left on device\n"));
+             QStringLiteral("ombrel-cli: cannot write %1: No space left on device\n").arg(csv));
 }
 
 void TestCliSpeed::existingCsvUntouchedWhenThePortDoesNotOpen()

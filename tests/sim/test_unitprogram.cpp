@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "FullDisk.h"
 #include "ProcessCpu.h"
 #include "protocol/UnitProtocol.h"
 #include "UnitProcess.h"
@@ -94,6 +96,7 @@ private slots:
     void speedOnceASecond();
     void pcClosesAndReopensItsPort();
     void hangsUpMidExchange();
+    void endsWhenTheLogFillsUp();
     void endsCleanlyOnSignals_data();
     void endsCleanlyOnSignals();
 };
@@ -121,6 +124,10 @@ void TestUnitProgram::refusedCommandLine_data()
         << QStringList{"--link", QStringLiteral(OMBREL_UNIT_BINARY)} << 1 << "not a link";
     QTest::newRow("log in no folder")
         << QStringList{"--log", "/nonexistent/folder/unit.log"} << 1 << "log";
+    // Opens, and takes no line: the unit does not run on without its log.
+    QTest::newRow("log on a full device")
+        << QStringList{"--log", "/dev/full"} << 1
+        << "cannot write the log /dev/full: No space left on device";
 }
 
 void TestUnitProgram::refusedCommandLine()
@@ -221,6 +228,35 @@ void TestUnitProgram::hangsUpMidExchange()
     QCOMPARE(unit.process().exitCode(), 0);
     QVERIFY(unit.outputLines().contains(QStringLiteral("hang-up")));
     QVERIFY(!QFileInfo::exists(unit.linkPath()) && !QFileInfo(unit.linkPath()).isSymLink());
+}
+
+// A log that stops taking lines while the unit runs (its disk full) ends the unit with a message,
+// not a unit that runs on with a log that has stopped.
+void TestUnitProgram::endsWhenTheLogFillsUp()
+{
+    QTemporaryDir folder;
+    SmallFileSystem disk(folder.filePath(QStringLiteral("small")));
+    if (!disk.mounted())
+        QSKIP(disk.why());
+    const QString log = folder.filePath(QStringLiteral("small/unit.log"));
+    QProcess unit;
+    unit.start(QStringLiteral(OMBREL_UNIT_BINARY),
+               {"--speed", "off", "--link", folder.filePath(QStringLiteral("com1")), "--log", log});
+    QVERIFY(unit.waitForStarted(5000));
+    QDeadlineTimer started(5000);
+    while (!QFileInfo::exists(folder.filePath(QStringLiteral("com1"))) && !started.hasExpired())
+        QTest::qWait(10);
+    QVERIFY(disk.fill());
+
+    // Each byte is a line of the log: more than the page the log still has room in.
+    PcEnd pc(folder.filePath(QStringLiteral("com1")));
+    QVERIFY(pc.isOpen());
+    QVERIFY(pc.send(QByteArray(300, char(Poll))));
+    QVERIFY(unit.waitForFinished(UnitExitWaitMs));
+    QCOMPARE(unit.exitCode(), 1);
+    QCOMPARE(
+        QString::fromLocal8Bit(unit.readAllStandardError()),
+        QStringLiteral("ombrel-unit: cannot write the log %1: No space left on device\n").arg(log));
 }
 
 void TestUnitProgram::endsCleanlyOnSignals_data()
