@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <utility>
 
 #include "common/BuiltInSettings.h"
+#include "console/StatusText.h"
 #include "console/UnitConsole.h"
 #include "Form2.h"
 #include "frmSplash.h"
@@ -39,6 +42,22 @@ QLabel *fieldLabel(QWidget *parent, const QString &text, QWidget *buddy)
     label->setBuddy(buddy);
     buddy->setAccessibleName(text);
     return label;
+}
+
+// The width a borderless text box needs to show the longest clock text of the user's locale:
+// the widest of a few times and dates (morning and evening, one- and two-digit days and months),
+// the text margins and the two pixels a line edit keeps free on each side of its text.
+int clockLineWidth(const QLineEdit *box)
+{
+    constexpr int LineEditSideMargin = 2;
+    const QFontMetrics metrics = box->fontMetrics();
+    int widest = 0;
+    for (const QDate date : {QDate(2027, 1, 3), QDate(2027, 9, 29), QDate(2027, 12, 28)}) {
+        for (const QTime time : {QTime(8, 58, 58), QTime(22, 58, 58)})
+            widest = qMax(widest, metrics.horizontalAdvance(clockText(QDateTime(date, time))));
+    }
+    const QMargins margins = box->textMargins() + box->contentsMargins();
+    return widest + margins.left() + margins.right() + 2 * LineEditSideMargin;
 }
 
 // A text box the program writes and the user may type into without effect.
@@ -183,9 +202,14 @@ void Form1::buildControls()
     RTC = place(displayBox(client), "RTC", 6255, 3075, 1335, 195);
     RTC->setAccessibleName(QStringLiteral("Time and date"));
     paintButtonFace(RTC);
-    QPalette clockText = RTC->palette();
-    clockText.setColor(QPalette::Text, clockText.color(QPalette::Dark));
-    RTC->setPalette(clockText);
+    QPalette clockColours = RTC->palette();
+    clockColours.setColor(QPalette::Text, clockColours.color(QPalette::Dark));
+    RTC->setPalette(clockColours);
+    // The clock line shows its whole text: it reaches to the Control frame's right edge, and on
+    // towards the window's own should the locale's time and date need more. Nothing else moves.
+    const int roomToFrame = Frame3->geometry().right() + 1 - RTC->x();
+    const int roomToWindow = twips(9015) - RTC->x();
+    RTC->resize(qBound(roomToFrame, clockLineWidth(RTC), roomToWindow), RTC->height());
 }
 
 void Form1::buildMenus()
@@ -342,7 +366,7 @@ void Form1::showFrequency(const QString &text)
 void Form1::showClock(const QString &text)
 {
     RTC->setText(text);
-    RTC->setCursorPosition(0); // the box is narrow: show the time, which comes first
+    RTC->setCursorPosition(0); // should the text not fit after all, the time shows, coming first
 }
 
 void Form1::clearMeter()
@@ -365,6 +389,9 @@ void Form1::applyControlStates(const ControlStates &states)
     Speeds->setVisible(states.speedDisplays);
     Frequency->setVisible(states.speedDisplays);
     LEDMeter1->setVisible(states.speedDisplays);
+    for (QLineEdit *field : {CalbNo, LockDelay, LockSpeed, Alarm1, Alarm2})
+        field->setReadOnly(!states.settingFields);
+    LockStopGo->setEnabled(states.settingFields); // a check box has no read-only state
 }
 
 QString Form1::settingText(int position) const

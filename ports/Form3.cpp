@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <cmath>
 #include <limits>
@@ -99,10 +100,17 @@ void Form3::buildControls()
 
 void Form3::Form_Load()
 {
-    // The box already holds "1": when PortNumber is 1 the text does not change, so the port
-    // stays open. Any other number is a change and closes the port, just as typing it would.
+    // Showing the number chosen so far is no change: opening the window only to look leaves the
+    // port open and the connection standing. Every later change of the text closes it.
     const qint16 number = m_port.PortNumber();
-    Text1->setText(DecimalText(number));
+    {
+        const QSignalBlocker loading(Text1);
+        Text1->setText(DecimalText(number));
+    }
+    // A port that is closed takes the number shown, so that OK opens what the box says, also
+    // after a text that could not be a port number. A lost port keeps its device to come back.
+    if (!m_port.isOpen() && !m_port.isLost())
+        m_port.choose(number);
     Text1->setToolTip(portDeviceHint(number, systemSerialPorts()));
 }
 
