@@ -23,6 +23,7 @@
 #include "help/HelpFile.h"
 #include "help/HelpLauncher.h"
 #include "ports/Form3.h"
+#include "ports/PortDeviceHint.h"
 #include "protocol/UnitProtocol.h"
 #include "unit/UnitPort.h"
 #include "widgets/Appearance.h"
@@ -46,7 +47,8 @@ QLabel *fieldLabel(QWidget *parent, const QString &text, QWidget *buddy)
 
 // The width a borderless text box needs to show the longest clock text of the user's locale:
 // the widest of a few times and dates (morning and evening, one- and two-digit days and months),
-// the text margins and the two pixels a line edit keeps free on each side of its text.
+// the text margins, the two pixels a line edit keeps free on each side of its text and one for
+// the cursor.
 int clockLineWidth(const QLineEdit *box)
 {
     constexpr int LineEditSideMargin = 2;
@@ -57,7 +59,15 @@ int clockLineWidth(const QLineEdit *box)
             widest = qMax(widest, metrics.horizontalAdvance(clockText(QDateTime(date, time))));
     }
     const QMargins margins = box->textMargins() + box->contentsMargins();
-    return widest + margins.left() + margins.right() + 2 * LineEditSideMargin;
+    return widest + margins.left() + margins.right() + 2 * LineEditSideMargin + 1;
+}
+
+// A status line's tooltip when the unit could not be reached on the chosen port: why, when
+// known, then which device the COM number is and which other ports the system lists.
+QString portChoiceTip(const QString &reason, qint16 portNumber)
+{
+    const QString hint = portChoiceHint(portNumber, systemSerialPorts());
+    return reason.isEmpty() ? hint : reason + u'\n' + hint;
 }
 
 // A text box the program writes and the user may type into without effect.
@@ -114,6 +124,7 @@ Form1::Form1(MainWindowState state) : m_state(state)
     connect(Command5, &QPushButton::clicked, m_console, &UnitConsole::Command5_Click);
     connect(Command6, &QPushButton::clicked, m_console, &UnitConsole::Command6_Click);
     connect(LockStopGo, &QCheckBox::clicked, this, &Form1::LockStopGo_Click);
+    connect(m_console, &UnitConsole::exchangeEnded, this, &Form1::Console_ExchangeEnded);
 
     // The client area under the menu bar is 9015 x 3330 twips, its top left at 1875, 1080.
     const int menuHeight = menuBar()->sizeHint().height();
@@ -247,9 +258,11 @@ void Form1::Form_Load()
 
     const UnitPort::Outcome outcome = m_state.port.openFirstPort();
     showStatus(outcome.text);
-    // The status line's text is fixed; why the port would not open is one hover away. What to
-    // do about a port this user may not open is said in plain words once the window shows.
-    Status->setToolTip(outcome.reason);
+    // The status line's text is fixed; why the port would not open, and which port may be the
+    // unit's, is one hover away. What to do about a port this user may not open is said in
+    // plain words once the window shows.
+    if (!outcome.opened)
+        Status->setToolTip(portChoiceTip(outcome.reason, m_state.port.PortNumber()));
     m_pendingAdvice = outcome.advice;
 
     ConsoleVariables &variables = m_state.variables;
@@ -294,6 +307,17 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// A set-up that gave up, or a lost port that would not open again, may mean the unit hangs on
+// another port: the status line's tooltip names the devices.
+void Form1::Console_ExchangeEnded(const ExchangeResult &result)
+{
+    using Ending = ExchangeResult::Ending;
+    const bool gaveUp =
+        result.exchange == ExchangeResult::Exchange::SetUp && result.ending == Ending::GaveUp;
+    if (gaveUp || result.ending == Ending::PortNotBack)
+        Status->setToolTip(portChoiceTip(QString(), result.portNumber));
 }
 
 void Form1::ComPorts_Click()
