@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,12 +16,14 @@
 #include <utility>
 
 #include "common/BuiltInSettings.h"
+#include "console/StatusText.h"
 #include "console/UnitConsole.h"
 #include "Form2.h"
 #include "frmSplash.h"
 #include "help/HelpFile.h"
 #include "help/HelpLauncher.h"
 #include "ports/Form3.h"
+#include "ports/PortDeviceHint.h"
 #include "protocol/UnitProtocol.h"
 #include "unit/UnitPort.h"
 #include "widgets/Appearance.h"
@@ -39,6 +43,31 @@ QLabel *fieldLabel(QWidget *parent, const QString &text, QWidget *buddy)
     label->setBuddy(buddy);
     buddy->setAccessibleName(text);
     return label;
+}
+
+// The width a borderless text box needs to show the longest clock text of the user's locale:
+// the widest of a few times and dates (morning and evening, one- and two-digit days and months),
+// the text margins, the two pixels a line edit keeps free on each side of its text and one for
+// the cursor.
+int clockLineWidth(const QLineEdit *box)
+{
+    constexpr int LineEditSideMargin = 2;
+    const QFontMetrics metrics = box->fontMetrics();
+    int widest = 0;
+    for (const QDate date : {QDate(2027, 1, 3), QDate(2027, 9, 29), QDate(2027, 12, 28)}) {
+        for (const QTime time : {QTime(8, 58, 58), QTime(22, 58, 58)})
+            widest = qMax(widest, metrics.horizontalAdvance(clockText(QDateTime(date, time))));
+    }
+    const QMargins margins = box->textMargins() + box->contentsMargins();
+    return widest + margins.left() + margins.right() + 2 * LineEditSideMargin + 1;
+}
+
+// A status line's tooltip when the unit could not be reached on the chosen port: why, when
+// known, then which device the COM number is and which other ports the system lists.
+QString portChoiceTip(const QString &reason, qint16 portNumber)
+{
+    const QString hint = portChoiceHint(portNumber, systemSerialPorts());
+    return reason.isEmpty() ? hint : reason + u'\n' + hint;
 }
 
 // A text box the program writes and the user may type into without effect.
@@ -95,6 +124,7 @@ Form1::Form1(MainWindowState state) : m_state(state)
     connect(Command5, &QPushButton::clicked, m_console, &UnitConsole::Command5_Click);
     connect(Command6, &QPushButton::clicked, m_console, &UnitConsole::Command6_Click);
     connect(LockStopGo, &QCheckBox::clicked, this, &Form1::LockStopGo_Click);
+    connect(m_console, &UnitConsole::exchangeEnded, this, &Form1::Console_ExchangeEnded);
 
     // The client area under the menu bar is 9015 x 3330 twips, its top left at 1875, 1080.
     const int menuHeight = menuBar()->sizeHint().height();
@@ -183,9 +213,14 @@ void Form1::buildControls()
     RTC = place(displayBox(client), "RTC", 6255, 3075, 1335, 195);
     RTC->setAccessibleName(QStringLiteral("Time and date"));
     paintButtonFace(RTC);
-    QPalette clockText = RTC->palette();
-    clockText.setColor(QPalette::Text, clockText.color(QPalette::Dark));
-    RTC->setPalette(clockText);
+    QPalette clockColours = RTC->palette();
+    clockColours.setColor(QPalette::Text, clockColours.color(QPalette::Dark));
+    RTC->setPalette(clockColours);
+    // The clock line shows its whole text: it reaches to the Control frame's right edge, and on
+    // towards the window's own should the locale's time and date need more. Nothing else moves.
+    const int roomToFrame = Frame3->geometry().right() + 1 - RTC->x();
+    const int roomToWindow = twips(9015) - RTC->x();
+    RTC->resize(qBound(roomToFrame, clockLineWidth(RTC), roomToWindow), RTC->height());
 }
 
 void Form1::buildMenus()
@@ -223,9 +258,11 @@ void Form1::Form_Load()
 
     const UnitPort::Outcome outcome = m_state.port.openFirstPort();
     showStatus(outcome.text);
-    // The status line's text is fixed; why the port would not open is one hover away. What to
-    // do about a port this user may not open is said in plain words once the window shows.
-    Status->setToolTip(outcome.reason);
+    // The status line's text is fixed; why the port would not open, and which port may be the
+    // unit's, is one hover away. What to do about a port this user may not open is said in
+    // plain words once the window shows.
+    if (!outcome.opened)
+        Status->setToolTip(portChoiceTip(outcome.reason, m_state.port.PortNumber()));
     m_pendingAdvice = outcome.advice;
 
     ConsoleVariables &variables = m_state.variables;
@@ -270,6 +307,17 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// A set-up that gave up, or a lost port that would not open again, may mean the unit hangs on
+// another port: the status line's tooltip names the devices.
+void Form1::Console_ExchangeEnded(const ExchangeResult &result)
+{
+    using Ending = ExchangeResult::Ending;
+    const bool gaveUp =
+        result.exchange == ExchangeResult::Exchange::SetUp && result.ending == Ending::GaveUp;
+    if (gaveUp || result.ending == Ending::PortNotBack)
+        Status->setToolTip(portChoiceTip(QString(), result.portNumber));
 }
 
 void Form1::ComPorts_Click()
@@ -342,7 +390,7 @@ void Form1::showFrequency(const QString &text)
 void Form1::showClock(const QString &text)
 {
     RTC->setText(text);
-    RTC->setCursorPosition(0); // the box is narrow: show the time, which comes first
+    RTC->setCursorPosition(0); // should the text not fit after all, the time shows, coming first
 }
 
 void Form1::clearMeter()
@@ -365,6 +413,9 @@ void Form1::applyControlStates(const ControlStates &states)
     Speeds->setVisible(states.speedDisplays);
     Frequency->setVisible(states.speedDisplays);
     LEDMeter1->setVisible(states.speedDisplays);
+    for (QLineEdit *field : {CalbNo, LockDelay, LockSpeed, Alarm1, Alarm2})
+        field->setReadOnly(!states.settingFields);
+    LockStopGo->setEnabled(states.settingFields); // a check box has no read-only state
 }
 
 QString Form1::settingText(int position) const

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class UnitConsole;
+struct ExchangeResult;
 class UnitPort;
 namespace LEDMETERLib {
 class LEDMeter;
@@ -118,6 +119,7 @@ private:
     void About_Click();
     void Label11_Click();
     void LockStopGo_Click();
+    void Console_ExchangeEnded(const ExchangeResult &result);
 
     QLineEdit *settingField(int position) const;
 

@@ -44,10 +44,13 @@ void UnitConsole::Timer2_Timer()
         if (gaveUp)
             Timer2.setInterval(0);
         m_vars.AwaitingReply = True16;
-        if (gaveUp)
+        if (gaveUp) {
+            // Back as after start-up, so the speed can be watched and the unit tried again.
+            setMode(ConsoleMode::Idle);
             announce(result(Exchange::SetUp, Ending::GaveUp));
-        else
+        } else {
             emit pollSent(m_vars.ConnectAttempts);
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Which of the main window's command buttons are enabled, and whether the speed displays show,
-// in each state of the console. One table, so the buttons can never drift out of step.
+// Which of the main window's command buttons are enabled, whether the speed displays show and
+// whether the setting fields take edits, in each state of the console. One table, so the buttons
+// can never drift out of step.
 enum class ConsoleMode
 {
     Idle,        // after start-up or Reset; also while Get Speed runs
@@ -19,6 +20,9 @@ struct ControlStates
     bool sendParameters; // Command4
     bool reset;          // Command6
     bool speedDisplays;  // Speeds, Frequency and LEDMeter1 shown
+    // The five setting fields and the re-lock box take the user's edits. Not during an upload:
+    // a value changed meanwhile would stand beside "Parameters sent" without having been sent.
+    bool settingFields = true;
 
     bool operator==(const ControlStates &) const = default;
 };
@@ -32,10 +36,11 @@ constexpr ControlStates controlStatesFor(ConsoleMode mode)
         return {true, false, false, false, false, false};
     case ConsoleMode::Connected:
         return {false, false, true, true, true, false};
+    // A second Get or Send mid-transfer would put 'R' or 'W' into the middle of a frame.
     case ConsoleMode::Downloading:
-    case ConsoleMode::Uploading:
-        // A second Get or Send mid-transfer would put 'R' or 'W' into the middle of a frame.
         return {false, false, false, false, true, false};
+    case ConsoleMode::Uploading:
+        return {false, false, false, false, true, false, false};
     }
     return {true, true, false, false, false, true};
 }

@@ -4,6 +4,7 @@
 
 #include "common/NumberText.h"
 #include "Pacing.h"
+#include "serial/SioCodes.h"
 #include "StatusText.h"
 
 using namespace UnitProtocol;
@@ -56,7 +57,10 @@ void UnitConsole::Timer1_Timer()
     SpeedTick tick;
     tick.time = currentTime();
     m_view.showClock(clockText(tick.time));
-    m_vars.SpeedReading = static_cast<qint16>(m_port.getc());
+    // While a set-up polls, the byte waiting is the unit's answer to it: the tick leaves it to
+    // the set-up and shows what a tick that found nothing shows.
+    const bool setUpRunning = Timer2.interval() != 0;
+    m_vars.SpeedReading = static_cast<qint16>(setUpRunning ? qint32(SioNoData) : m_port.getc());
     if (m_vars.SpeedReading >= 0) {
         m_vars.LastSpeed = m_vars.SpeedReading;
         m_view.showSpeed(StatusText::speed(m_vars.LastSpeed));

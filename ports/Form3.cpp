@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <cmath>
 #include <limits>
@@ -99,10 +100,17 @@ void Form3::buildControls()
 
 void Form3::Form_Load()
 {
-    // The box already holds "1": when PortNumber is 1 the text does not change, so the port
-    // stays open. Any other number is a change and closes the port, just as typing it would.
+    // Showing the number chosen so far is no change: opening the window only to look leaves the
+    // port open and the connection standing. Every later change of the text closes it.
     const qint16 number = m_port.PortNumber();
-    Text1->setText(DecimalText(number));
+    {
+        const QSignalBlocker loading(Text1);
+        Text1->setText(DecimalText(number));
+    }
+    // A port that is closed takes the number shown, so that OK opens what the box says, also
+    // after a text that could not be a port number. A lost port keeps its device to come back.
+    if (!m_port.isOpen() && !m_port.isLost())
+        m_port.choose(number);
     Text1->setToolTip(portDeviceHint(number, systemSerialPorts()));
 }
 
@@ -120,9 +128,13 @@ void Form3::Command1_Click()
 {
     const UnitPort::Outcome outcome = m_port.open();
     Text2->setText(outcome.text);
-    // The outcome's text is fixed; why the port would not open is one hover away, and what to
-    // do about a port this user may not open is said once in plain words.
-    Text2->setToolTip(outcome.reason);
+    // The outcome's text is fixed; why the port would not open, and which device the number
+    // means beside the other ports listed, is one hover away. What to do about a port this user
+    // may not open is said once in plain words.
+    QString tip = outcome.reason;
+    if (const std::optional<qint16> number = portNumberIn(Text1->text()); !outcome.opened && number)
+        tip += u'\n' + portChoiceHint(*number, systemSerialPorts());
+    Text2->setToolTip(tip);
     if (!outcome.advice.isEmpty()) {
         QMessageBox box(QMessageBox::NoIcon, BuiltInSettings::ProgramName, outcome.advice,
                         QMessageBox::Ok, this);

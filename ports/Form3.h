@@ -9,7 +9,8 @@ class UnitPort;
 
 // The Ports window, in which the user types the COM number of the unit's port. Every change of
 // the number closes the port selected so far and takes the new number; OK opens that port and
-// says in the window whether it opened. Closing the window leaves the port as it is.
+// says in the window whether it opened. Opening the window shows the number chosen so far, which
+// is no change, and closing it leaves the port as it is: a look changes nothing.
 class Form3 : public QWidget
 {
     Q_OBJECT

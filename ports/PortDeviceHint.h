@@ -13,3 +13,9 @@
 // COM numbers in use on this machine as `ombrel --list-ports` prints them.
 QString portDeviceHint(qint32 portNumber, const QList<SerialPortEntry> &ports,
                        const EnvironmentLookup &environment = processEnvironment);
+
+// One paragraph for a status line's tooltip when a set-up gave up or a port would not open: which
+// device the COM number means and what else the system lists, e.g. "COM1 is /dev/ttyS0, an
+// on-board port. COM2 is /dev/ttyUSB0, FT232R USB UART: choose it in Options, Com Ports."
+QString portChoiceHint(qint32 portNumber, const QList<SerialPortEntry> &ports,
+                       const EnvironmentLookup &environment = processEnvironment);

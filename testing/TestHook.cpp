@@ -138,6 +138,14 @@ QString answer(const QString &line)
             return QStringLiteral("error: not a control");
         return bit(command == u"enabled" ? widget->isEnabled() : widget->isVisible());
     }
+    if (command == u"editable") {
+        // A line edit that is enabled and not read-only; any other control that is enabled.
+        auto *widget = qobject_cast<QWidget *>(target);
+        if (!widget)
+            return QStringLiteral("error: not a control");
+        auto *edit = qobject_cast<QLineEdit *>(widget);
+        return bit(widget->isEnabled() && !(edit && edit->isReadOnly()));
+    }
     if (command == u"checked") {
         auto *box = qobject_cast<QCheckBox *>(target);
         return box ? bit(box->isChecked()) : QStringLiteral("error: not a check box");

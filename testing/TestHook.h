@@ -7,9 +7,12 @@
 //   click Window.Control       press a button (queued; answers at once)
 //   menu Window.Action         trigger a menu item (queued)
 //   close Window               close a window as its close button does (queued)
-//   text Window.Control        the text of a line edit, combo box, label or button, or a window's
-//   title settext Window.Control T   put text T into a line edit (as if typed)
+//   text Window.Control        the text of a line edit, combo box, label or button, or a
+//                              window's title
+//   settext Window.Control T   put text T into a line edit (as if typed)
 //   enabled|visible|checked Window.Control    1 or 0
+//   editable Window.Control    1 or 0: enabled, and for a line edit not read-only
+//   tooltip Window.Control     a control's tooltip
 //   level Window.Control       the level an LED meter shows
 //   modal                      the text of the open modal message box, or nothing
 //   accept                     press OK in the open modal message box

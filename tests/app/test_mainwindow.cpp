@@ -112,7 +112,8 @@ void MainWindowTest::controls_data()
     row("Command4", "Frame3", {120, 1440, 1095, 495}, "     Send Parameters", false);
     row("Status", "client", {345, 3045, 3405, 300}, "Could not open Port 1");
     row("Label11", "client", {4035, 3045, 2055, 255}, "www.quorvale.example");
-    row("RTC", "client", {6255, 3075, 1335, 195}, "");
+    // The clock line reaches to the Control frame's right edge, so that its text shows whole.
+    row("RTC", "client", {6255, 3075, 2520, 195}, "");
 }
 
 void MainWindowTest::controls()

@@ -21,7 +21,7 @@ private slots:
     void controlStatesTable();
     void pollsAndReadsAlternate();
     void connectedOnFirstPollActsOnThirdTick();
-    void connectedTakenBySpeedTickIsLost();
+    void speedTickDuringSetUpLeavesTheReply();
     void givesUpAfterFiftyPolls();
     void secondSetUpAfterGiveUpReadsFirstAndGivesUpAgain();
     void secondClickMidSetUpRestartsTheCount();
@@ -121,19 +121,25 @@ void ConnectionTest::connectedOnFirstPollActsOnThirdTick()
     QCOMPARE(sent(), QByteArray("1"));
 }
 
-void ConnectionTest::connectedTakenBySpeedTickIsLost()
+void ConnectionTest::speedTickDuringSetUpLeavesTheReply()
 {
     console->Command5_Click(); // Get Speed first
     console->Command1_Click();
     QCOMPARE(timerInterval(*console, 1), 1000); // the set-up leaves the speed ticks running
     tick2();
     ports->line(0).receive(QByteArray(1, char(Connected)));
-    console->Timer1_Timer(); // takes the 'C' as a speed
-    QCOMPARE(view->speed, QStringLiteral("67 mph"));
-    tick2(); // reads nothing
-    tick2(); // so it polls again
-    QCOMPARE(sent(), QByteArray("11"));
-    QCOMPARE(console->mode(), ConsoleMode::SettingUp);
+    view->meterCalls.clear();
+    console->Timer1_Timer(); // takes nothing: the 'C' is the set-up's
+    QCOMPARE(view->speed, QStringLiteral("0 mph"));
+    QCOMPARE(view->frequency, QStringLiteral("0 Hz"));
+    QCOMPARE(view->meterCalls, (QStringList{QStringLiteral("clear"), QStringLiteral("level 0")}));
+    QVERIFY(!view->clock.isEmpty());
+    QVERIFY(rig->variables.SpeedReading < 0);
+    tick2(); // reads the 'C'
+    tick2(); // so it connects
+    QCOMPARE(sent(), QByteArray("1"));
+    QCOMPARE(console->mode(), ConsoleMode::Connected);
+    QCOMPARE(view->status, QStringLiteral("Connected "));
 }
 
 void ConnectionTest::givesUpAfterFiftyPolls()
@@ -147,8 +153,9 @@ void ConnectionTest::givesUpAfterFiftyPolls()
     QCOMPARE(timerInterval(*console, 2), 0);
     QCOMPARE(view->status, QStringLiteral("Error connecting did you cycle power?"));
     QCOMPARE(rig->variables.AwaitingReply, True16);
-    QVERIFY(view->states.setUpRemote);
-    QVERIFY(!view->states.getSpeed);
+    // Back as after start-up: the speed can be watched, the unit tried again.
+    QCOMPARE(view->states, Buttons::StartUp);
+    QCOMPARE(console->mode(), ConsoleMode::Idle);
 }
 
 void ConnectionTest::secondSetUpAfterGiveUpReadsFirstAndGivesUpAgain()

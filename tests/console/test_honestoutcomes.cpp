@@ -170,9 +170,9 @@ void HonestOutcomesTest::portsChangeMidExchangeStopsEverything_data()
                                  << "Speed display stopped: port 1 closed";
     QTest::newRow("connected, nothing running") << "connected"
                                                 << "Disconnected: port 1 closed";
-    // Nothing was ever connected: only the port closed.
+    // A set-up that gave up left the window as after start-up: the status line keeps its text.
     QTest::newRow("set-up given up") << "given up"
-                                     << "Port 1 closed";
+                                     << "Error connecting did you cycle power?";
     QTest::newRow("speed ticks after a set-up that gave up")
         << "given up, speed"
         << "Speed display stopped: port 1 closed";

@@ -36,6 +36,7 @@ private slots:
     void okDiscardsBytesThatArrivedBeforeIt();
     void loadingAfresh_data();
     void loadingAfresh();
+    void loadingAfterANumberThatCannotBeAPortOpensTheNumberShown();
     void showingWhileOpenBringsTheSameWindowForward();
     void tooltipNamesTheChosenPortsDevice();
 
@@ -209,8 +210,9 @@ void TestForm3::loadingAfresh_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<bool>("openAfterLoad");
 
-    QTest::newRow("port 3 is closed by the load") << "3" << false;
-    QTest::newRow("port 1 stays open: the box already holds 1") << "1" << true;
+    // Showing the number chosen so far is no change of it: a look closes nothing.
+    QTest::newRow("port 3 stays open") << "3" << true;
+    QTest::newRow("port 1 stays open") << "1" << true;
 }
 
 void TestForm3::loadingAfresh()
@@ -230,11 +232,38 @@ void TestForm3::loadingAfresh()
     QTRY_VERIFY(!Form3::instance());
     QVERIFY2(memory.line(index).open, "closing the window leaves the port open");
 
+    QSignalSpy portChanges(&port(), &UnitPort::changed);
     Form3::showWindow(port());
     QCOMPARE(Form3::instance()->Text1->text(), chosen);
     QCOMPARE(Form3::instance()->Text2->text(), QString());
     QCOMPARE(memory.line(index).open, openAfterLoad);
     QCOMPARE(port().PortIndex(), index);
+    QCOMPARE(portChanges.count(), 0);
+
+    // What the user types afterwards still closes the port at once.
+    typeOverNumber(QStringLiteral("7"));
+    QVERIFY(!memory.line(index).open);
+    QCOMPARE(port().PortNumber(), qint16(7));
+}
+
+// A text that could not be a port number left the port closed and the last number in place; the
+// window opened again shows that number, and OK opens it.
+void TestForm3::loadingAfterANumberThatCannotBeAPortOpensTheNumberShown()
+{
+    MemoryPorts memory;
+    Form3::showWindow(port());
+    typeOverNumber(QStringLiteral("1e9"));
+    QTest::mouseClick(Form3::instance()->Command1, Qt::LeftButton);
+    QCOMPARE(Form3::instance()->Text2->text(), QStringLiteral("Could not open Port 1000000000"));
+    QVERIFY(!memory.line(0).open);
+    Form3::instance()->close();
+    QTRY_VERIFY(!Form3::instance());
+
+    Form3::showWindow(port());
+    QCOMPARE(Form3::instance()->Text1->text(), QStringLiteral("1"));
+    QTest::mouseClick(Form3::instance()->Command1, Qt::LeftButton);
+    QCOMPARE(Form3::instance()->Text2->text(), QStringLiteral("Port Open 1"));
+    QVERIFY(memory.line(0).open);
 }
 
 void TestForm3::showingWhileOpenBringsTheSameWindowForward()

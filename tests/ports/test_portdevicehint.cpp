@@ -15,6 +15,8 @@ private slots:
     void hintLines_data();
     void hintLines();
     void readsTheProcessEnvironmentByDefault();
+    void choiceHint_data();
+    void choiceHint();
 };
 
 void TestPortDeviceHint::hintLines_data()
@@ -96,6 +98,61 @@ void TestPortDeviceHint::readsTheProcessEnvironmentByDefault()
              qPrintable(hint));
     QVERIFY2(hint.contains(QStringLiteral("\nCOM5  /dev/ttyUSB7  (set by OMBREL_COM5)\n")),
              qPrintable(hint));
+}
+
+// The status line's tooltip when a set-up gave up or a port would not open: the chosen COM
+// number's device, then every other one the system lists or a variable names.
+void TestPortDeviceHint::choiceHint_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("portNumber");
+    QTest::addColumn<PortList>("ports");
+    QTest::addColumn<QString>("expected");
+
+    const PortList ports{{"/dev/ttyUSB0", "FT232R USB UART", true, "usb-FTDI_FT232R"},
+                         {"/dev/ttyS0", "", false, ""}};
+    QTest::newRow("an on-board port chosen, the adapter is COM2")
+        << QStringList{} << 1 << ports
+        << "COM1 is /dev/ttyS0, an on-board port. COM2 is /dev/ttyUSB0, FT232R USB UART: choose "
+           "it in Options, Com Ports.";
+    // Adapters are numbered by their by-id names: usb-Arduino comes before usb-FTDI.
+    QTest::newRow("several others")
+        << QStringList{"OMBREL_COM5=/dev/pts/7"} << 2
+        << (ports + PortList{{"/dev/ttyACM0", "", true, "usb-Arduino"}})
+        << "COM2 is /dev/ttyACM0, an adapter. COM1 is /dev/ttyS0, an on-board port. COM3 is "
+           "/dev/ttyUSB0, FT232R USB UART. COM5 is /dev/pts/7, set by OMBREL_COM5: choose one in "
+           "Options, Com Ports.";
+    QTest::newRow("a variable in place of a listed port")
+        << QStringList{"OMBREL_COM1=/tmp/unit"} << 1 << PortList{{"/dev/ttyUSB0", "", true, ""}}
+        << "COM1 is /tmp/unit, set by OMBREL_COM1 in place of /dev/ttyUSB0. The system lists no "
+           "other serial port.";
+    QTest::newRow("nothing listed")
+        << QStringList{} << 1 << PortList{}
+        << "COM1 is /dev/ttyS0, which the system does not list. The system lists no other "
+           "serial port.";
+    QTest::newRow("beyond the list") << QStringList{} << 4 << ports
+                                     << "COM4 is /dev/ttyS3, which the system does not list. COM1 "
+                                        "is /dev/ttyS0, an on-board port. COM2 is /dev/ttyUSB0, "
+                                        "FT232R USB UART: choose one in Options, Com Ports.";
+    QTest::newRow("number below 1")
+        << QStringList{} << 0 << ports
+        << "COM0 is no port: COM numbers run from 1 to 256. COM1 is /dev/ttyS0, an on-board port. "
+           "COM2 is /dev/ttyUSB0, FT232R USB UART: choose one in Options, Com Ports.";
+}
+
+void TestPortDeviceHint::choiceHint()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(int, portNumber);
+    QFETCH(PortList, ports);
+    QFETCH(QString, expected);
+
+    QMap<QString, QString> variables;
+    for (const QString &assignment : environment)
+        variables.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
+    QCOMPARE(portChoiceHint(portNumber, ports,
+                            [&](const QString &name) { return variables.value(name); }),
+             expected);
 }
 
 QTEST_MAIN(TestPortDeviceHint)
