@@ -34,6 +34,7 @@ private slots:
     void cleanup();
     void strayByteOrLineErrorRefusesTheReading_data();
     void strayByteOrLineErrorRefusesTheReading();
+    void lineErrorBeforeTheRequestIsNotHeldAgainstTheReading();
     void lateUploadSettingIsNotSent_data();
     void lateUploadSettingIsNotSent();
     void lateAcknowledgementIsNotSent_data();
@@ -157,6 +158,20 @@ void FramingTest::strayByteOrLineErrorRefusesTheReading()
     for (int field : {0, 1, 3, 4, 5})
         QCOMPARE(rig->view.fields[field], UnitFields[field]);
     QVERIFY(rig->view.flag);
+}
+
+// What the line garbled before Get Parameters was cleared with the receive buffer at the click.
+void FramingTest::lineErrorBeforeTheRequestIsNotHeldAgainstTheReading()
+{
+    connectWithFields();
+    line().garble();
+    rig->console->Command3_Click();
+    for (int tick = 0; tick < ParameterCount; ++tick) {
+        line().receive(UnitSettings.mid(tick, 1));
+        tickDownload();
+    }
+    QCOMPARE(rig->view.status, QStringLiteral("Parameters downloaded"));
+    QCOMPARE(line().sent, QByteArray("R11111"));
 }
 
 void FramingTest::lateUploadSettingIsNotSent_data()
