@@ -125,6 +125,7 @@ ConsoleSession::Ended ConsoleSession::download(SettingsText::ReadSettings *setti
 {
     if (m_interrupted)
         return Ended::Interrupted;
+    const Interrupts::StopHeld frameOnLine;
     const std::optional<ExchangeResult> result =
         run(Exchange::Download, [this] { m_console.Command3_Click(); });
     *settings = result ? result->settings : SettingsText::ReadSettings{};
@@ -137,6 +138,7 @@ ConsoleSession::Ended ConsoleSession::upload(const UnitProtocol::UnitParameters 
 {
     if (m_interrupted)
         return Ended::Interrupted;
+    const Interrupts::StopHeld frameOnLine;
     const std::optional<ExchangeResult> result =
         run(Exchange::Upload, [&] { m_console.startUpload(settings); });
     if (m_interrupted || !result)

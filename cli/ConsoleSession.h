@@ -27,7 +27,8 @@ struct ConsoleParts
 // (The simulated unit has a session of its own, on the other end of the line: sim/.)
 //
 // Ctrl-C (see Interrupts.h) closes the port, which stops whatever runs; the step then ends as
-// Interrupted.
+// Interrupted. Ctrl-Z during a download or an upload stops the program once the transfer has
+// ended, so that its bytes keep their pace.
 class ConsoleSession : public QObject
 {
     Q_OBJECT
@@ -36,9 +37,11 @@ public:
     // How a step ended: from the console's result, whatever its words.
     enum class Ended
     {
-        Done,        // the exchange ran to its end and got everything
-        Incomplete,  // a download ran to its end, but some settings did not arrive
-        Failed,      // the unit did not answer, or the port failed or went away
+        Done,       // the exchange ran to its end and got everything
+        Incomplete, // a download ran to its end, but some settings did not arrive
+        // The unit did not answer, the port failed or went away, or a transfer was abandoned:
+        // a byte would have left too late, or the reading was noisy and is refused.
+        Failed,
         Declined,    // the reset was not confirmed: the unit got 'T' but not '9'
         Interrupted, // Ctrl-C, SIGTERM or SIGHUP
     };

@@ -18,6 +18,19 @@ public:
     // Whether an interrupt has arrived during this run.
     static bool raised();
 
+    // While one lives, Ctrl-Z (SIGTSTP) is held back: the program stops once the last one is
+    // gone, not in the middle of a frame, whose late bytes the unit would take for something
+    // else. Otherwise Ctrl-Z stops it at once, as always. Windows has no Ctrl-Z stop: there it
+    // holds nothing.
+    class StopHeld
+    {
+    public:
+        StopHeld();
+        ~StopHeld();
+        StopHeld(const StopHeld &) = delete;
+        StopHeld &operator=(const StopHeld &) = delete;
+    };
+
 signals:
     void interrupted();
 };

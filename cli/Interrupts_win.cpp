@@ -56,3 +56,7 @@ Interrupts::Interrupts(QObject *parent) : QObject(parent)
     connect(this, &QObject::destroyed, [] { listener = nullptr; });
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
+
+// The Windows console has no Ctrl-Z stop: there is nothing to hold back.
+Interrupts::StopHeld::StopHeld() = default;
+Interrupts::StopHeld::~StopHeld() = default;

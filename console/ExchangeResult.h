@@ -32,6 +32,8 @@ struct ExchangeResult
         PortClosed,  // the port was closed while it ran (a new number in the Ports window)
         PortLost,    // the port's device went away, while it ran or before it could start
         WriteFailed, // a byte did not reach the device
+        Stalled,     // a transfer's next byte would have left too late after the one before it
+        LineNoise,   // a download found more than one byte waiting, or the line reported an error
         PortNotOpen, // it could not start: the port is not open
         PortNotBack, // it could not start: a lost port could not be opened again (portProblem)
     };
@@ -39,11 +41,11 @@ struct ExchangeResult
     Exchange exchange = Exchange::SetUp;
     Ending ending = Ending::Done;
     qint16 portNumber = 0; // the COM number the exchange ran on
-    // Set-up: polls sent. Download: settings that arrived. Upload: settings the device took.
-    // Reset: bytes the device took ('T' is 1).
+    // Set-up: polls sent. Download: settings that arrived (none kept from a download ended by
+    // LineNoise). Upload: settings the device took. Reset: bytes the device took ('T' is 1).
     int count = 0;
     // Download: each setting that arrived, by its wire position; the re-lock flag as the window
-    // shows it, 1 or 0.
+    // shows it, 1 or 0. All empty after LineNoise: that reading is refused.
     std::array<std::optional<quint8>, UnitProtocol::ParameterCount> settings{};
     qint32 cleared = 0;  // Reset done: what clearing the receive buffer returned
     QString portProblem; // PortNotBack: what the port owner said stands in the way

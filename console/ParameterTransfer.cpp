@@ -24,6 +24,7 @@ void UnitConsole::startTransfer(ConsoleMode mode, quint8 request, IntervalTimer 
     setMode(mode);
     (void)m_port.rxClear(); // the port is open: clearing cannot fail
     const qint32 sent = m_port.putc(request);
+    m_lastFrameByteMs = monotonicClock();
     m_view.showStatus(DecimalText(sent));
     timer.setInterval(tickMs);
     if (sent < 0)
@@ -35,6 +36,7 @@ void UnitConsole::Command3_Click()
     if (!portReady(Exchange::Download, false))
         return;
     m_received.fill(std::nullopt);
+    m_lineErrorsBeforeDownload = m_port.lineErrors();
     startTransfer(ConsoleMode::Downloading, ReadParameters, Timer3, Pacing::DownloadTickMs);
 }
 
@@ -45,6 +47,10 @@ void UnitConsole::Timer3_Timer()
         return;
     if (writeFailedMeanwhile()) // the request or an acknowledgement did not go
         return;
+    if (lineGarbled()) {
+        abandonTransfer(Exchange::Download, Ending::LineNoise);
+        return;
+    }
 
     m_view.showStatus(StatusText::downloading());
     const qint32 byte = m_port.getc();
@@ -64,7 +70,7 @@ void UnitConsole::Timer3_Timer()
     }
 
     if (position < LockAtSpeed) {
-        if (send(Poll)) // acknowledges the setting just taken
+        if (sendInFrame(Poll, Exchange::Download)) // acknowledges the setting just taken
             ++m_vars.TransferStep;
         return;
     }
@@ -90,6 +96,46 @@ void UnitConsole::clearSettingsNotReceived()
     }
     if (!m_received[ReLockAfterStop])
         m_view.showReLockAfterStopUnknown();
+}
+
+// The setting of a tick was sent by the unit in answer to the byte before it, so it is the only
+// byte waiting: a second one is noise (a stray byte, a late answer), and which of them is the
+// setting cannot be told. A line error since the request taints every byte after it.
+bool UnitConsole::lineGarbled() const
+{
+    return m_port.bytesWaiting() > 1 || m_port.lineErrors() != m_lineErrorsBeforeDownload;
+}
+
+// A late byte would be taken by the unit for something else: an upload's setting as the start of
+// a new frame once the unit has given the old one up, or a download's acknowledgement as a poll.
+// Its time is measured from when the byte before it was handed to the port.
+bool UnitConsole::sendInFrame(quint8 byte, Exchange exchange)
+{
+    if (monotonicClock() - m_lastFrameByteMs > Pacing::FrameGapLimitMs) {
+        abandonTransfer(exchange, Ending::Stalled);
+        return false;
+    }
+    if (!send(byte))
+        return false;
+    m_lastFrameByteMs = monotonicClock();
+    return true;
+}
+
+// The transfer ends at once; the connection stays, so the user can read or send again. A refused
+// reading keeps none of its settings: after a stray byte, every field could show its neighbour's
+// value.
+void UnitConsole::abandonTransfer(Exchange exchange, Ending ending)
+{
+    if (exchange == Exchange::Download) {
+        Timer3.setInterval(0);
+        if (ending == Ending::LineNoise)
+            m_received.fill(std::nullopt);
+        clearSettingsNotReceived();
+    } else {
+        Timer4.setInterval(0);
+    }
+    setMode(ConsoleMode::Connected);
+    announce(result(exchange, ending));
 }
 
 void UnitConsole::Command4_Click()
@@ -138,7 +184,7 @@ void UnitConsole::Timer4_Timer()
         return;
 
     m_view.showStatus(StatusText::uploading());
-    if (!send(m_upload[position]))
+    if (!sendInFrame(m_upload[position], Exchange::Upload))
         return;
     if (position < LockAtSpeed) {
         ++m_vars.TransferStep;

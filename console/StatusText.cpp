@@ -76,6 +76,18 @@ QString statusText(const ExchangeResult &result)
         return cutShortPrefix(result) + port(result.portNumber) + QStringLiteral(" closed");
     case Ending::WriteFailed:
         return cutShortPrefix(result) + cannotWrite(result.portNumber);
+    case Ending::Stalled:
+        if (result.exchange == Exchange::Upload)
+            return QStringLiteral("Upload interrupted after %1 of %2: the unit may hold a mix, "
+                                  "send again")
+                .arg(result.count)
+                .arg(UnitProtocol::ParameterCount);
+        return QStringLiteral("Download interrupted after %1 of %2: the unit kept its settings, "
+                              "read again")
+            .arg(result.count)
+            .arg(UnitProtocol::ParameterCount);
+    case Ending::LineNoise:
+        return QStringLiteral("Download refused, noise on the line: read again");
     case Ending::PortLost:
         return StatusText::portLost(result.portNumber);
     case Ending::PortNotOpen:

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "common/MonotonicClock.h"
 #include "ConsoleVariables.h"
 #include "ConsoleView.h"
 #include "ExchangeResult.h"
@@ -25,6 +26,11 @@
 // far it got. A byte counts as sent once the port's device has it, not when it is queued: a
 // write that fails later is seen at the exchange's next tick, and "Parameters sent" and "Reset
 // sent to remote" wait for their last byte.
+//
+// A transfer's frame is whole or abandoned: each byte after the request leaves within
+// Pacing::FrameGapLimitMs of the one before it, or is not sent and the transfer ends (Stalled).
+// A download's reading is whole or refused: a tick that finds more than one byte waiting, or a
+// line error since the request, ends it (LineNoise) with none of its settings kept.
 //
 // The end of every exchange is announced once, as a value (exchangeEnded); the status line's
 // text for it comes from that value (statusText). A command that cannot start its exchange
@@ -65,6 +71,8 @@ public:
 
     // The clock shown in RTC; tests replace it.
     std::function<QDateTime()> currentTime = [] { return QDateTime::currentDateTime(); };
+    // The monotonic clock in milliseconds that times a frame's bytes; tests replace it.
+    std::function<double()> monotonicClock = [] { return monotonicMs(); };
 
     static constexpr int MaxConnectAttempts = 50;
 
@@ -102,6 +110,13 @@ private:
     void startTransfer(ConsoleMode mode, quint8 request, IntervalTimer &timer, int tickMs);
     // Empties the fields, and unsets the flag, that the download now stopping did not fill.
     void clearSettingsNotReceived();
+    // Puts the next byte of the running transfer's frame on the line, if it is on time; when it
+    // is not, sends nothing and ends the transfer as Stalled.
+    bool sendInFrame(quint8 byte, Exchange exchange);
+    // Whether the line has garbled the setting the download is about to take.
+    bool lineGarbled() const;
+    // Ends the running transfer on its own (Stalled, LineNoise); the link stays.
+    void abandonTransfer(Exchange exchange, Ending ending);
     // A result for this exchange on the current port, ending so.
     ExchangeResult result(Exchange exchange, Ending ending) const;
     // Shows a result's text in the status line, when it has one, and announces it.
@@ -129,6 +144,8 @@ private:
     UnitProtocol::UnitParameters m_upload{}; // the settings taken at the Send Parameters click
     // What arrived during the current download, by wire position.
     std::array<std::optional<quint8>, UnitProtocol::ParameterCount> m_received{};
-    qint64 m_writtenBeforeUpload = 0; // the port's bytes written before the upload's 'W'
-    int m_writeFailuresSeen = 0;      // the port's write failures already acted on
+    qint64 m_writtenBeforeUpload = 0;   // the port's bytes written before the upload's 'W'
+    int m_writeFailuresSeen = 0;        // the port's write failures already acted on
+    int m_lineErrorsBeforeDownload = 0; // the port's line errors before the download's 'R'
+    double m_lastFrameByteMs = 0;       // when the running transfer's latest byte was sent
 };

@@ -26,6 +26,12 @@ void MemoryLine::pull()
     }
 }
 
+void MemoryLine::garble()
+{
+    if (open && device)
+        device->notifyLineError();
+}
+
 void MemoryLine::completeWrites()
 {
     const QByteArray bytes = std::exchange(queued, {});

@@ -38,6 +38,7 @@ struct MemoryLine
 
     void receive(const QByteArray &bytes); // the unit sends these
     void pull();                           // the cable is pulled: the device goes away
+    void garble();                         // the line reports a framing, overrun or parity error
     void completeWrites();                 // the held bytes reach the line
 };
 
@@ -61,6 +62,7 @@ public:
     void notifyReceived() { emit received(); }
     void notifyLost() { emit lost(); }
     void notifyWritten(qint64 count) { emit written(count); }
+    void notifyLineError() { emit lineError(); }
     void reportFailedWrites();
 
 private:

@@ -652,6 +652,17 @@ void TestCliParts::outcomeComesFromTheResultNotItsWords_data()
     QTest::newRow("upload cut short")
         << resultOf(Exchange::Upload, Ending::WriteFailed, 2) << Ended::Failed
         << QStringLiteral("Upload incomplete, 2 of 6 sent: could not write to port 1");
+    // A transfer abandoned for a late byte or a noisy reading is a failure, whatever came.
+    QTest::newRow("upload interrupted")
+        << resultOf(Exchange::Upload, Ending::Stalled, 1) << Ended::Failed
+        << QStringLiteral("Upload interrupted after 1 of 6: the unit may hold a mix, send again");
+    QTest::newRow("download interrupted")
+        << resultOf(Exchange::Download, Ending::Stalled, 3) << Ended::Failed
+        << QStringLiteral(
+               "Download interrupted after 3 of 6: the unit kept its settings, read again");
+    QTest::newRow("download refused")
+        << resultOf(Exchange::Download, Ending::LineNoise, 0) << Ended::Failed
+        << QStringLiteral("Download refused, noise on the line: read again");
     QTest::newRow("reset") << resultOf(Exchange::Reset, Ending::Done, 2) << Ended::Done
                            << QStringLiteral("Reset sent to remote 0");
     QTest::newRow("reset incomplete")

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include "console/Pacing.h"
 #include "console/UnitConsole.h"
 #include "serial/Sio.h"
 #include "support/ConsoleRig.h"
@@ -52,6 +53,10 @@ QString nameOf(Ending ending)
         return QStringLiteral("port-lost");
     case Ending::WriteFailed:
         return QStringLiteral("write-failed");
+    case Ending::Stalled:
+        return QStringLiteral("stalled");
+    case Ending::LineNoise:
+        return QStringLiteral("line-noise");
     case Ending::PortNotOpen:
         return QStringLiteral("port-not-open");
     case Ending::PortNotBack:
@@ -75,14 +80,22 @@ void connectUnit(ConsoleRig &rig)
     rig.connect();
 }
 
-// Get Parameters with a unit that sends `count` of its six settings.
+// The unit sends setting `position`, as it does in answer to the byte before it.
+void unitSends(ConsoleRig &rig, int position)
+{
+    rig.line().receive(QByteArray(1, char(Settings[position])));
+}
+
+// Get Parameters with a unit that sends the first `count` of its six settings, one a tick.
 void download(ConsoleRig &rig, int count)
 {
     connectUnit(rig);
     rig.console->Command3_Click();
-    rig.line().receive(QByteArray(reinterpret_cast<const char *>(Settings.data()), count));
-    for (int tick = 0; tick < ParameterCount; ++tick)
+    for (int tick = 0; tick < ParameterCount; ++tick) {
+        if (tick < count)
+            unitSends(rig, tick);
         rig.console->Timer3_Timer();
+    }
 }
 
 // Get Parameters, then `ticks` settings taken.
@@ -90,9 +103,16 @@ void downloadPart(ConsoleRig &rig, int ticks)
 {
     connectUnit(rig);
     rig.console->Command3_Click();
-    rig.line().receive(QByteArray(reinterpret_cast<const char *>(Settings.data()), ticks));
-    for (int tick = 0; tick < ticks; ++tick)
+    for (int tick = 0; tick < ticks; ++tick) {
+        unitSends(rig, tick);
         rig.console->Timer3_Timer();
+    }
+}
+
+// The program is held up longer than a frame allows before its next tick.
+void stall(ConsoleRig &rig)
+{
+    rig.clockMs += Pacing::FrameGapLimitMs + 1;
 }
 
 // Send Parameters, then `ticks` settings sent.
@@ -247,6 +267,34 @@ void ExchangeResultsTest::everyWayAnExchangeEnds_data()
                 {QStringLiteral("download stopped 2"), QStringLiteral("connection stopped 0"),
                  QStringLiteral("reset done 2")})
         << QStringLiteral("Reset sent to remote 0");
+    QTest::newRow("download, acknowledgement late")
+        << Scenario([](ConsoleRig &rig) {
+               downloadPart(rig, 2);
+               stall(rig);
+               unitSends(rig, 2);
+               rig.console->Timer3_Timer();
+           })
+        << plus(transferring, {QStringLiteral("download stalled 3")})
+        << QStringLiteral(
+               "Download interrupted after 3 of 6: the unit kept its settings, read again");
+    QTest::newRow("download, a stray byte")
+        << Scenario([](ConsoleRig &rig) {
+               downloadPart(rig, 2);
+               unitSends(rig, 2);
+               rig.line().receive("\x99");
+               rig.console->Timer3_Timer();
+           })
+        << plus(transferring, {QStringLiteral("download line-noise 0")})
+        << QStringLiteral("Download refused, noise on the line: read again");
+    QTest::newRow("download, a line error")
+        << Scenario([](ConsoleRig &rig) {
+               downloadPart(rig, 4);
+               rig.line().garble();
+               unitSends(rig, 4);
+               rig.console->Timer3_Timer();
+           })
+        << plus(transferring, {QStringLiteral("download line-noise 0")})
+        << QStringLiteral("Download refused, noise on the line: read again");
     QTest::newRow("download, port lost before") << Scenario([](ConsoleRig &rig) {
         pull(rig);
         rig.console->Command3_Click();
@@ -290,6 +338,22 @@ void ExchangeResultsTest::everyWayAnExchangeEnds_data()
         << plus(transferring, {QStringLiteral("upload write-failed 2"),
                                QStringLiteral("connection write-failed 0")})
         << QStringLiteral("Upload incomplete, 2 of 6 sent: could not write to port 1");
+    QTest::newRow("upload, first setting late")
+        << Scenario([](ConsoleRig &rig) {
+               uploadPart(rig, 0);
+               stall(rig);
+               rig.console->Timer4_Timer();
+           })
+        << plus(transferring, {QStringLiteral("upload stalled 0")})
+        << QStringLiteral("Upload interrupted after 0 of 6: the unit may hold a mix, send again");
+    QTest::newRow("upload, a setting late")
+        << Scenario([](ConsoleRig &rig) {
+               uploadPart(rig, 1);
+               stall(rig);
+               rig.console->Timer4_Timer();
+           })
+        << plus(transferring, {QStringLiteral("upload stalled 1")})
+        << QStringLiteral("Upload interrupted after 1 of 6: the unit may hold a mix, send again");
     QTest::newRow("upload, stopped by Reset")
         << Scenario([](ConsoleRig &rig) {
                uploadPart(rig, 1);
@@ -425,6 +489,13 @@ void ExchangeResultsTest::everyWayAnExchangeEnds()
         for (int timer = 1; timer <= 4; ++timer)
             QCOMPARE(timerInterval(*rig.console, timer), 0);
     }
+    // A transfer that ends on its own leaves the link up, ready to read or send again.
+    const QList<Ending> linkStays = {Ending::Stalled, Ending::LineNoise};
+    if (!announced.isEmpty() && linkStays.contains(announced.constLast().ending)) {
+        QCOMPARE(timerInterval(*rig.console, 3), 0);
+        QCOMPARE(timerInterval(*rig.console, 4), 0);
+        QCOMPARE(rig.console->mode(), ConsoleMode::Connected);
+    }
 }
 
 void ExchangeResultsTest::downloadCarriesWhatArrived()
@@ -439,9 +510,11 @@ void ExchangeResultsTest::downloadCarriesWhatArrived()
     rig.connect();
     rig.console->Command3_Click();
     // The flag's byte is 2: the window checks the box, and the result says 1, as the box does.
-    rig.line().receive(QByteArray("\x78\x05\x02", 3));
-    for (int tick = 0; tick < ParameterCount; ++tick)
+    const QByteArray sent("\x78\x05\x02", 3);
+    for (int tick = 0; tick < ParameterCount; ++tick) {
+        rig.line().receive(sent.mid(tick, 1));
         rig.console->Timer3_Timer();
+    }
 
     QVERIFY(ended);
     QCOMPARE(ended->ending, Ending::Incomplete);

@@ -204,9 +204,10 @@ void HonestOutcomesTest::portsChangeMidExchangeStopsEverything()
     }
     if (exchange == u"download") {
         console.Command3_Click();
-        line().receive("ab");
-        console.Timer3_Timer();
-        console.Timer3_Timer();
+        for (const char *setting : {"a", "b"}) { // the unit sends one a tick
+            line().receive(setting);
+            console.Timer3_Timer();
+        }
     } else if (exchange == u"upload") {
         fillValidFields();
         console.Command4_Click();

@@ -1,6 +1,10 @@
 #include "EndToEnd.h"
 
+#include <QFile>
+#include <QTest>
+
 #include <algorithm>
+#include <csignal>
 
 bool EndToEnd::start(const QStringList &unitOptions)
 {
@@ -75,4 +79,61 @@ QString describeTimes(const QList<double> &ms)
     for (const double value : ms)
         items << QString::number(value, 'f', 1);
     return items.join(u' ');
+}
+
+namespace {
+
+// The PC's bytes from its first `request` on.
+QList<LoggedByte> pcBytesFrom(const QList<LoggedByte> &log, quint8 request)
+{
+    QList<LoggedByte> bytes;
+    for (const LoggedByte &byte : log) {
+        if (byte.fromPc && (!bytes.isEmpty() || byte.value == request))
+            bytes << byte;
+    }
+    return bytes;
+}
+
+} // namespace
+
+QByteArray frameGapMiss(const QList<LoggedByte> &log, quint8 request)
+{
+    QList<double> times;
+    for (const LoggedByte &byte : pcBytesFrom(log, request))
+        times << byte.ms;
+    const QList<double> gaps = spacings(times);
+    if (std::all_of(gaps.cbegin(), gaps.cend(), [](double gap) { return gap <= FrameGapLimitMs; }))
+        return QByteArray();
+    return QStringLiteral("a byte more than %1 ms after the one before it: gaps %2")
+        .arg(FrameGapLimitMs)
+        .arg(describeTimes(gaps))
+        .toUtf8();
+}
+
+bool waitForFrameBytes(const UnitProcess &unit, quint8 request, int after, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (pcBytesFrom(unit.loggedBytes(), request).size() > after)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(2);
+    }
+}
+
+void holdUp(qint64 pid, int ms)
+{
+    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    QTest::qWait(ms);
+    ::kill(static_cast<pid_t>(pid), SIGCONT);
+}
+
+bool isStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
 }

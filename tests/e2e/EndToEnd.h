@@ -15,6 +15,11 @@ constexpr double MedianToleranceMs = 10;
 constexpr double LatenessMs = 250;
 constexpr int MedianGaps = 5; // the fewest gaps whose median says something
 
+// The longest a byte of a frame (an upload's settings after 'W', a download's acknowledgements
+// after 'R') may reach the unit after the one before it: four upload ticks. Written out here
+// rather than taken from the program.
+constexpr double FrameGapLimitMs = 500;
+
 // When a hook command took effect, on the monotonic clock of the unit's log: after the test
 // sent it and, give or take a pass of the program's event loop, before the answer came back.
 struct Moment
@@ -52,3 +57,13 @@ QByteArray scheduleMiss(const QList<double> &timesMs, const Moment &start, doubl
 double median(QList<double> ms);
 // Times to one decimal, for the test's output: "399.8 400.3".
 QString describeTimes(const QList<double> &ms);
+
+// Empty when every byte the PC sent from its first `request` on reached the unit at most
+// FrameGapLimitMs after the one before it; else the gaps.
+QByteArray frameGapMiss(const QList<LoggedByte> &log, quint8 request);
+// Waits until the unit has received the request and `after` more bytes from the PC.
+bool waitForFrameBytes(const UnitProcess &unit, quint8 request, int after, int timeoutMs = 10000);
+// Stops a process for ms, then lets it go on, as a laptop that suspends or a Ctrl-Z and fg do.
+void holdUp(qint64 pid, int ms);
+// Whether a process is stopped (state T in /proc).
+bool isStopped(qint64 pid);

@@ -150,14 +150,16 @@ void TestEndToEndLineFaults::faultDuringExchange_data()
         << QByteArray() << Reopen::PortsWindowOk;
 
     // A noise byte every 100 ms, two for each set-up or download tick. The protocol has no
-    // checksums, so noise can land in the fields; it must not change what the PC sends.
+    // checksums, so noise must not change what the PC sends; a download's first tick finds the
+    // noise beside the setting and refuses the reading, acknowledging nothing.
     const QStringList noise = {"--noise-every", "100", "--speed", "off"};
     QTest::newRow("noise during set-up")
         << noise << Exchange::SetUp << false << QStringLiteral("Connected ") << Buttons::Connected
         << -1 << QByteArray() << Reopen::PortsWindowOk;
     QTest::newRow("noise during download")
-        << noise << Exchange::Download << false << QStringLiteral("Parameters downloaded")
-        << Buttons::Connected << -1 << QByteArray("R11111") << Reopen::SetUpRemote;
+        << noise << Exchange::Download << false
+        << QStringLiteral("Download refused, noise on the line: read again") << Buttons::Connected
+        << -1 << QByteArray("R") << Reopen::SetUpRemote;
     QTest::newRow("noise during upload")
         << noise << Exchange::Upload << false << QStringLiteral("Parameters sent")
         << Buttons::Connected << -1 << QByteArray("W") + UploadBytes << Reopen::PortsWindowOk;

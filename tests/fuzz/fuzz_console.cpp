@@ -6,7 +6,10 @@
 // poll per set-up or download tick, and during an upload the setting a small reference in this
 // file works out from the field texts), the status line (one of the texts the console may show),
 // the buttons while a set-up or a transfer runs and when one has just ended, and TransferStep
-// within 0..5.
+// within 0..5. Time, on the console's clock, passes by a timer's period at each of its ticks and
+// by StepMs at every other step, so that a few steps between two ticks of a transfer hold it up
+// as a stalled program would: no byte of a transfer may leave more than the frame's limit after
+// the one before it. A download refused for noise leaves no field showing a value.
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -26,6 +29,10 @@ namespace {
 
 constexpr int SettingCount = 6;
 constexpr int FlagPosition = 2;
+constexpr double FrameGapLimitMs = 500; // between two bytes of an upload or a download
+constexpr double StepMs = 100;          // a click, an edit or bytes arriving
+// Each timer's period, by its number.
+constexpr double TickMs[] = {StepMs, 1000, 200, 200, 125};
 
 // The buttons as the user sees them: Set Up Remote, Get Speed, Get Parameters, Send Parameters,
 // Reset, and whether the speed displays show.
@@ -104,7 +111,10 @@ bool isStatusText(const QString &status)
         "|Uploading to remote|Parameters sent|Error, enter 0 to 255|Receiving speed data 0"
         "|Error, set Re Lock after Stop"
         "|Reset sent to remote 0|Port 1 lost, check the cable"
-        "|Port 1 is not open: see Options, Com Ports)$"));
+        "|Port 1 is not open: see Options, Com Ports"
+        "|Upload interrupted after [0-5] of 6: the unit may hold a mix, send again"
+        "|Download interrupted after [1-5] of 6: the unit kept its settings, read again"
+        "|Download refused, noise on the line: read again)$"));
     return texts.match(status).hasMatch();
 }
 
@@ -127,6 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     port.openFirstPort();
     RecordingView view;
     UnitConsole console(view, port, variables);
+    double clockMs = 0;
+    console.monotonicClock = [&clockMs] { return clockMs; };
+    double lastByteMs = 0; // when the latest byte was put on the line
     // The upload the latest Send Parameters click should make: known, or not known by the
     // reference.
     std::optional<UnitProtocol::UnitParameters> upload;
@@ -145,6 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::optional<std::optional<UnitProtocol::UnitParameters>> expected;
         QByteArray allowed; // what this step may put on the line
         const int action = input.byte() % 16;
+        const int tickedTimer = action >= 5 && action <= 8 ? action - 4 : 0;
+        clockMs += TickMs[tickedTimer];
 
         switch (action) {
         case 0:
@@ -224,8 +239,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         }
 
-        // The bytes this step put on the line.
+        // The bytes this step put on the line; a transfer's tick only in time.
         const QByteArray sent = line.sent.mid(sentBefore);
+        if ((action == 7 || action == 8) && !sent.isEmpty())
+            FUZZ_ASSERT(clockMs - lastByteMs <= FrameGapLimitMs);
+        if (!sent.isEmpty())
+            lastByteMs = clockMs;
         if (action == 8 && uploadTick) {
             FUZZ_ASSERT(sent.size() <= 1);
             if (!sent.isEmpty() && upload)
@@ -280,6 +299,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (result.ending == Ending::Incomplete)
                 FUZZ_ASSERT(result.exchange == Exchange::Download ||
                             result.exchange == Exchange::Reset);
+            if (result.ending == Ending::Stalled) {
+                FUZZ_ASSERT(result.exchange == Exchange::Download ||
+                            result.exchange == Exchange::Upload);
+                FUZZ_ASSERT(sent.isEmpty()); // the late byte stayed back
+                FUZZ_ASSERT(view.states == Connected);
+            }
+            if (result.ending == Ending::LineNoise) {
+                FUZZ_ASSERT(result.exchange == Exchange::Download && result.count == 0);
+                for (const std::optional<quint8> &setting : result.settings)
+                    FUZZ_ASSERT(!setting);
+                for (int position = 0; position < SettingCount; ++position)
+                    FUZZ_ASSERT(position == FlagPosition || view.fields[position].isEmpty());
+                FUZZ_ASSERT(!view.flagKnown);
+                FUZZ_ASSERT(view.states == Connected);
+            }
             if (result.exchange == Exchange::Download)
                 FUZZ_ASSERT(result.count >= 0 && result.count <= 6);
             if (const QString text = statusText(result); !text.isEmpty())

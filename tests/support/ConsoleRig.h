@@ -9,14 +9,18 @@
 #include "unit/UnitPort.h"
 
 // The main window's console on a recording view and an open in-memory COM1, with variables of
-// its own: what the exchange tests drive tick by tick.
+// its own: what the exchange tests drive tick by tick. Its monotonic clock is clockMs, which
+// stands still unless the test moves it.
 struct ConsoleRig
 {
     ConsoleRig()
     {
         port.openFirstPort();
         console = std::make_unique<UnitConsole>(view, port, variables);
+        console->monotonicClock = [this] { return clockMs; };
     }
+    ConsoleRig(const ConsoleRig &) = delete;
+    ConsoleRig &operator=(const ConsoleRig &) = delete;
 
     MemoryLine &line() { return ports.line(0); }
 
@@ -31,6 +35,7 @@ struct ConsoleRig
         line().sent.clear();
     }
 
+    double clockMs = 0;
     MemoryPorts ports;
     UnitPort port;
     ConsoleVariables variables;

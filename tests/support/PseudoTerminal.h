@@ -46,6 +46,8 @@ public:
         return m_master >= 0 && tcsetattr(m_master, TCSANOW, &settings) == 0;
     }
     QString slavePath() const { return m_slavePath; }
+    // The master side, non-blocking, for a test that plays the unit from its event loop.
+    int masterDescriptor() const { return m_master; }
 
     // The unit sends these bytes.
     bool send(const QByteArray &bytes)
