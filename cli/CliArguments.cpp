@@ -7,16 +7,20 @@
 
 namespace {
 
-const QStringList Commands = {"read", "write", "reset", "speed", "ports", "history"};
+const QStringList Commands = {"read", "write", "reset", "speed", "ports", "history", "doctor"};
 
 // The options of each command, besides --port and --device, which every command takes.
 const QMap<QString, QSet<QString>> CommandOptions = {
-    {"read", {"--json"}}, {"write", {"--from"}},
-    {"reset", {"--yes"}}, {"speed", {"--seconds", "--csv"}},
-    {"ports", {}},        {"history", {"--json"}},
+    {"read", {"--json"}},
+    {"write", {"--from"}},
+    {"reset", {"--yes"}},
+    {"speed", {"--seconds", "--csv"}},
+    {"ports", {}},
+    {"history", {"--json"}},
+    {"doctor", {"--probe", "--json"}},
 };
 
-const QSet<QString> Flags = {"--json", "--yes", "--help", "-h", "--version", "-v"};
+const QSet<QString> Flags = {"--json", "--yes", "--probe", "--help", "-h", "--version", "-v"};
 const QSet<QString> WithValue = {"--port", "--device", "--from", "--seconds", "--csv"};
 
 // A whole number within bounds, digits only.
@@ -89,6 +93,8 @@ CliArguments parseCliArguments(const QStringList &arguments)
             line.json = true;
         } else if (token == u"--yes") {
             line.yes = true;
+        } else if (token == u"--probe") {
+            line.probe = true;
         } else if (token == u"--port") {
             int number = 0;
             if (!wholeNumber(value, 1, SioHighestPortIndex + 1, &number)) {
@@ -196,6 +202,12 @@ QString helpText()
         "  ports                The device behind each COM number in use: the serial ports the\n"
         "                       system lists and the OMBREL_COMn variables that are set.\n"
         "  history [--json]     What write and reset did, to which unit and when.\n"
+        "  doctor [--probe] [--json]\n"
+        "                       What may keep the port from working, each finding ok, note or\n"
+        "                       problem with what was seen and what to do; nothing is sent.\n"
+        "                       --probe: also 5 polls, as a set-up begins, and what came back.\n"
+        "                       Ends with 0 when nothing is wrong, 1 when a problem is found,\n"
+        "                       3 when there is no such port.\n"
         "\n"
         "Options:\n"
         "  --port N             The unit's COM number (default 1).\n"
