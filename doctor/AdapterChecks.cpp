@@ -122,6 +122,17 @@ Finding adapterFinding(const QString &device, const TtyFacts &facts)
                            "or CP210x chip.")};
 }
 
+Finding adapterWithoutPortFinding(const TtyFacts &facts)
+{
+    return {Finding::Check::Adapter, Verdict::Problem,
+            QStringLiteral("The USB serial adapter %1 is plugged in, but the kernel made no serial "
+                           "port of it.")
+                .arg(adapterName(facts)),
+            QStringLiteral("Plug it in again. If its port comes and goes at once, another "
+                           "program takes the adapter from its driver, as a brltty rule does; if "
+                           "it never comes, this system lacks its driver.")};
+}
+
 std::optional<Finding> latencyFinding(const TtyFacts &facts)
 {
     if (!facts.latencyTimerMs)

@@ -14,6 +14,9 @@
 // The adapter or port the kernel knows for the device, and its driver.
 Finding adapterFinding(const QString &device, const TtyFacts &facts);
 
+// An adapter plugged in that the kernel made no serial port of (see adaptersWithoutPort()).
+Finding adapterWithoutPortFinding(const TtyFacts &facts);
+
 // An FTDI adapter's latency timer; nothing for other devices.
 std::optional<Finding> latencyFinding(const TtyFacts &facts);
 

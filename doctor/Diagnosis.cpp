@@ -50,8 +50,15 @@ QList<Finding> diagnosePort(qint16 portNumber, const DoctorSystem &system)
     const ComDevice device = comDeviceOf(portNumber, system.ports, system.environment);
     const DeviceNode node = DeviceNode::of(device.path);
     QList<Finding> findings{portFinding(portNumber, device, node, system)};
-    if (!node.exists)
+    if (!node.exists) {
+        // The adapter may be there all the same, taken from its driver (brltty does that).
+        for (const TtyFacts &adapter : adaptersWithoutPort(system.roots.sysfs)) {
+            findings << adapterWithoutPortFinding(adapter);
+            if (const std::optional<Finding> brltty = brlttyFinding(adapter, system.roots))
+                findings << *brltty;
+        }
         return findings;
+    }
 
     const QString ttyName = QFileInfo(QFileInfo(device.path).canonicalFilePath()).fileName();
     const TtyFacts facts = readTtyFacts(system.roots.sysfs, ttyName);

@@ -25,7 +25,8 @@ struct DoctorSystem
 // Everything that can be found out about COM<portNumber> without opening it to send anything,
 // the port itself first. On Linux: the device and its names, the adapter and its driver, who may
 // open it, who holds it, ModemManager, brltty, an FTDI latency timer and an on-board port chosen
-// while an adapter is another COM number. On Windows: the COM ports and their names, the
+// while an adapter is another COM number; when the device is not there, adapters plugged in that
+// have no port (and a brltty rule that takes them). On Windows: the COM ports and their names, the
 // device's driver, whether another program has the port, and a number above 9.
 QList<Finding> diagnosePort(qint16 portNumber, const DoctorSystem &system);
 // The same on this machine, now.

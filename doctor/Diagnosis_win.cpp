@@ -183,7 +183,7 @@ QList<Finding> diagnosePort(qint16 portNumber, const DoctorSystem &system)
             QStringLiteral("Plug the adapter in again; Device Manager tells "
                            "whether its driver works.")};
     }
-    if (portNumber > 9)
+    if (portNumber > 9 && !portMissing(findings))
         findings << Finding{Finding::Check::ComNumber, Verdict::Note,
                             QStringLiteral("%1 is above COM9: it opens only by the name \\\\.\\%1, "
                                            "which ombrel uses, but some older programs cannot.")

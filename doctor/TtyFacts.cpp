@@ -1,5 +1,7 @@
 #include "TtyFacts.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,6 +13,29 @@ QString firstLine(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readLine()).trimmed();
+}
+
+// The USB device's ids and names in a sysfs folder that has them.
+void readUsbIds(const QString &folder, TtyFacts *facts)
+{
+    facts->usb = true;
+    facts->vendorId = firstLine(folder + QStringLiteral("/idVendor")).toLower();
+    facts->productId = firstLine(folder + QStringLiteral("/idProduct")).toLower();
+    facts->product = firstLine(folder + QStringLiteral("/product"));
+    facts->manufacturer = firstLine(folder + QStringLiteral("/manufacturer"));
+}
+
+bool hasTty(const QString &usbDevice)
+{
+    QDirIterator entries(usbDevice, QDir::Dirs | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString name = entries.next().section(u'/', -1);
+        if (name == u"tty" || name.startsWith(QStringLiteral("ttyUSB")) ||
+            name.startsWith(QStringLiteral("ttyACM")))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -56,11 +81,7 @@ TtyFacts readTtyFacts(const QString &sysfs, const QString &ttyName)
     for (QString folder = device; folder.startsWith(top) && folder.size() > top.size();
          folder = QFileInfo(folder).path()) {
         if (QFileInfo::exists(folder + QStringLiteral("/idVendor"))) {
-            facts.usb = true;
-            facts.vendorId = firstLine(folder + QStringLiteral("/idVendor")).toLower();
-            facts.productId = firstLine(folder + QStringLiteral("/idProduct")).toLower();
-            facts.product = firstLine(folder + QStringLiteral("/product"));
-            facts.manufacturer = firstLine(folder + QStringLiteral("/manufacturer"));
+            readUsbIds(folder, &facts);
             break;
         }
     }
@@ -72,4 +93,25 @@ TtyFacts readTtyFacts(const QString &sysfs, const QString &ttyName)
     if (read)
         facts.latencyTimerMs = latency;
     return facts;
+}
+
+QList<TtyFacts> adaptersWithoutPort(const QString &sysfs)
+{
+    static const QStringList SerialChipVendors = {QStringLiteral("0403"), QStringLiteral("1a86"),
+                                                  QStringLiteral("067b"), QStringLiteral("10c4")};
+    QList<TtyFacts> adapters;
+    const QString devices = sysfs + QStringLiteral("/bus/usb/devices");
+    for (const QString &entry :
+         QDir(devices).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString folder = QFileInfo(devices + u'/' + entry).canonicalFilePath();
+        if (folder.isEmpty() ||
+            !SerialChipVendors.contains(firstLine(folder + QStringLiteral("/idVendor")).toLower()))
+            continue;
+        if (hasTty(folder))
+            continue;
+        TtyFacts facts;
+        readUsbIds(folder, &facts);
+        adapters << facts;
+    }
+    return adapters;
 }

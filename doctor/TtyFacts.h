@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -26,3 +27,7 @@ struct TtyFacts
 
 // The facts of the tty named ttyName ("ttyUSB0") under the sysfs root.
 TtyFacts readTtyFacts(const QString &sysfs, const QString &ttyName);
+
+// USB serial adapters of the usual chips (FTDI, CH340, PL2303, CP210x) that are plugged in but
+// have no tty: their driver did not take them, or something took them from it.
+QList<TtyFacts> adaptersWithoutPort(const QString &sysfs);

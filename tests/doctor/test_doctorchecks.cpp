@@ -70,6 +70,7 @@ private slots:
     void onBoardPort_data();
     void onBoardPort() { checkFinding(Check::OnBoardPort); }
     void missingPortStopsTheChecks();
+    void adapterWithoutPort();
 
 private:
     // Runs the row's set-up on a fresh machine, diagnoses COM1 and compares the check's finding.
@@ -496,6 +497,41 @@ void TestDoctorChecks::missingPortStopsTheChecks()
     ch340(system);
     system.setVariable("OMBREL_COM1", QString());
     QVERIFY(!portMissing(diagnosePort(1, system.system())));
+}
+
+// The device is not there, but a CH340 is plugged in without a tty, and brltty's rule takes it;
+// an FTDI adapter with its port is no such adapter.
+void TestDoctorChecks::adapterWithoutPort()
+{
+    FakeSystem system;
+    system.setVariable("OMBREL_COM1", system.path("dev/ttyUSB0"));
+    const QString ch340 = "sys/devices/pci0000:00/usb1/1-2";
+    system.write(ch340 + "/idVendor", QByteArray("1a86\n"));
+    system.write(ch340 + "/idProduct", QByteArray("7523\n"));
+    system.write(ch340 + "/product", QByteArray("USB Serial\n"));
+    QDir().mkpath(system.path(ch340 + "/1-2:1.0"));
+    system.link("sys/bus/usb/devices/1-2", system.path(ch340));
+    system.link("sys/bus/usb/devices/1-2:1.0", system.path(ch340 + "/1-2:1.0"));
+    system.addUsbTty("ttyUSB1", "0403", "6001", "FT232R USB UART", "ftdi_sio", "188:1");
+    system.link("sys/bus/usb/devices/1-1", system.path("sys/devices/pci0000:00/usb1/1-1"));
+    system.write("usr/lib/udev/rules.d/85-brltty.rules",
+                 QByteArray("ENV{PRODUCT}==\"1a86/7523/*\", GOTO=\"brltty_usb_run\"\n"));
+
+    const QList<Finding> findings = diagnosePort(1, system.system());
+    QCOMPARE(findings.size(), 3);
+    QVERIFY(portMissing(findings));
+    QCOMPARE(findings[1],
+             (Finding{Check::Adapter, Verdict::Problem,
+                      "The USB serial adapter 1a86:7523 \"USB Serial\" is plugged in, but the "
+                      "kernel made no serial port of it.",
+                      "Plug it in again. If its port comes and goes at once, another program "
+                      "takes the adapter from its driver, as a brltty rule does; if it never "
+                      "comes, this system lacks its driver."}));
+    QCOMPARE(findings[2].check, Check::Brltty);
+    QCOMPARE(findings[2].verdict, Verdict::Problem);
+
+    system.write(ch340 + "/1-2:1.0/ttyUSB0/tty/ttyUSB0/dev", QByteArray("188:0\n"));
+    QCOMPARE(diagnosePort(1, system.system()).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDoctorChecks)
