@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <unistd.h>
 
 using Verdict = Finding::Verdict;
 
@@ -15,6 +16,15 @@ QString processName(const QString &folder)
     if (!comm.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(comm.readLine()).trimmed();
+}
+
+// Whether an open file's link names a file, not a pipe, socket or other kernel object
+// ("pipe:[123]"): only files are looked at.
+bool opensFile(const QString &fd)
+{
+    char target[2];
+    return ::readlink(QFile::encodeName(fd).constData(), target, sizeof target) > 0 &&
+           target[0] == '/';
 }
 
 } // namespace
@@ -58,7 +68,7 @@ DeviceHolders deviceHolders(const QString &procRoot, const DeviceNode &device, q
         const QStringList entries =
             fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         const bool holds = std::any_of(entries.cbegin(), entries.cend(), [&](const QString &fd) {
-            return DeviceNode::of(fds.filePath(fd)).isSameAs(device);
+            return opensFile(fds.filePath(fd)) && DeviceNode::of(fds.filePath(fd)).isSameAs(device);
         });
         if (holds)
             found.holders << process;
