@@ -2,6 +2,7 @@
 // end sends back what it reads, a silent one, ombrel-unit answering, making noise or reporting
 // its speed only, and a device that is not there; the JSON report read back.
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,9 +113,14 @@ void TestCliDoctor::finds()
         arguments << "--probe";
     QVERIFY(cli.start(arguments));
     QByteArray polls;
+    QList<qint64> pollTimes; // when each poll was read, in ms
+    QElapsedTimer clock;
+    clock.start();
     while (cli.process().state() != QProcess::NotRunning) {
         const QByteArray bytes = terminal.isValid() ? terminal.receive(1, 5) : QByteArray();
         polls += bytes;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            pollTimes << clock.elapsed();
         if (line == Line::Echoing && !bytes.isEmpty())
             QVERIFY(terminal.send(bytes));
         if (!terminal.isValid())
@@ -138,6 +144,15 @@ void TestCliDoctor::finds()
              qPrintable(result.out));
     if (pollsSent >= 0)
         QCOMPARE(polls, QByteArray(pollsSent, '1'));
+    // A poll every 400 ms, as the set-up sends them; the bytes are read every 5 ms or so, and a
+    // tick may be some 15 ms late on a busy machine.
+    for (qsizetype i = 1; i < pollTimes.size(); ++i) {
+        const qint64 gap = pollTimes[i] - pollTimes[i - 1];
+        QVERIFY2(gap >= 340 && gap <= 460, qPrintable(QStringLiteral("poll %1 came %2 ms after "
+                                                                     "the one before")
+                                                          .arg(i + 1)
+                                                          .arg(gap)));
+    }
 }
 
 // The report as JSON: every finding with its check, verdict, what was seen and what to do, and
