@@ -103,7 +103,7 @@ void TestCliBadInput::rejected_data()
     QTest::newRow("unknown command")
         << QStringList{"flash"}
         << QStringLiteral("unknown command \"flash\" (the commands are read, write, reset, "
-                          "speed, ports, history)");
+                          "speed, ports, history, doctor)");
     QTest::newRow("unknown option")
         << QStringList{"read", "--all"} << QStringLiteral("unknown option --all");
     QTest::newRow("port 0") << QStringList{"--port", "0", "read"}
