@@ -16,11 +16,19 @@ constexpr char ConnectedByte = char(UnitProtocol::Connected);
 // single bytes. More than that, or several after one poll, is noise.
 constexpr int SpeedReportsAtMost = 3;
 
-bool isCleanAnswer(const QByteArray &reply)
+// What came back after a poll but its echoes.
+QByteArray withoutEchoes(const QByteArray &reply)
 {
     QByteArray rest = reply;
     rest.replace(PollByte, QByteArray());
-    return rest == QByteArray(1, ConnectedByte);
+    return rest;
+}
+
+// The unit's 'C', alone or after one speed report it sent just before the poll.
+bool isAnswer(const QByteArray &reply)
+{
+    const QByteArray rest = withoutEchoes(reply);
+    return rest.endsWith(ConnectedByte) && rest.size() <= 2;
 }
 
 QString byteList(const QByteArray &bytes, int atMost)
@@ -59,7 +67,7 @@ ProbeReplies probeLine(qint32 portIndex)
             reply.append(char(byte));
         probe.replies << reply;
         awaiting = false;
-        if (isCleanAnswer(reply) || probe.replies.size() == ProbePolls)
+        if (isAnswer(reply) || probe.replies.size() == ProbePolls)
             loop.quit();
     });
     ticks.start();
@@ -78,12 +86,12 @@ Finding probeFinding(const ProbeReplies &probe)
         const QByteArray &reply = probe.replies[i];
         if (reply.contains(PollByte))
             ++echoes;
-        QByteArray rest = reply;
-        rest.replace(PollByte, QByteArray());
-        if (answeredAt == 0 && isCleanAnswer(reply))
+        QByteArray rest = withoutEchoes(reply);
+        if (answeredAt == 0 && isAnswer(reply)) {
             answeredAt = int(i + 1);
-        else
-            others += rest;
+            rest.chop(1);
+        }
+        others += rest;
         severalInOne = severalInOne || rest.size() > 1;
     }
     const bool echoed = polls > 0 && echoes == polls;

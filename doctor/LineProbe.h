@@ -8,8 +8,8 @@
 
 // The first polls of a set-up, paced as the window's Set Up Remote paces them (a poll '1', 200 ms
 // for the answer, then the next poll), and everything that came back after each. The probe stops
-// at a clean 'C', after ProbePolls polls, or when the port closes (the device went away, or
-// someone closed it to stop the probe).
+// at the unit's 'C' (alone, or after a speed report that waited), after ProbePolls polls, or when
+// the port closes (the device went away, or someone closed it to stop the probe).
 constexpr int ProbePolls = 5;
 constexpr int ProbeTickMs = 200;
 

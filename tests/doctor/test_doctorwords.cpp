@@ -35,6 +35,10 @@ void TestDoctorWords::probe_data()
                                  << "The unit answered 'C' to poll 1.";
     QTest::newRow("a speed byte, then 'C'")
         << QList<QByteArray>{"\x14", "C"} << false << ok << "The unit answered 'C' to poll 2.";
+    QTest::newRow("a speed byte and 'C' after one poll")
+        << QList<QByteArray>{"\x14"
+                             "C"}
+        << false << ok << "The unit answered 'C' to poll 1.";
     QTest::newRow("'C' on an echoing line")
         << QList<QByteArray>{"1", "1C"} << false << ok
         << "The unit answered 'C' to poll 2. Each poll also came back as '1': the line echoes "
