@@ -29,7 +29,7 @@ Finding probeUnit(const CliArguments &line, ConsoleParts parts, Progress &progre
                 QStringLiteral("The probe could not open COM%1: %2.")
                     .arg(line.port)
                     .arg(outcome.reason),
-                QStringLiteral("What the other findings say about the port tells why.")};
+                QStringLiteral("The other findings about the port say why.")};
     progress.show(
         QStringLiteral("COM%1: %2 polls, as a set-up begins").arg(line.port).arg(ProbePolls));
     // Ctrl-C closes the port, which ends the probe.
