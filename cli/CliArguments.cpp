@@ -8,16 +8,20 @@
 
 namespace {
 
-const QStringList Commands = {"read", "write", "reset", "speed", "ports", "history"};
+const QStringList Commands = {"read", "write", "reset", "speed", "ports", "history", "doctor"};
 
 // The options of each command, besides --port and --device, which every command takes.
 const QMap<QString, QSet<QString>> CommandOptions = {
-    {"read", {"--json"}}, {"write", {"--from"}},
-    {"reset", {"--yes"}}, {"speed", {"--seconds", "--csv"}},
-    {"ports", {}},        {"history", {"--json"}},
+    {"read", {"--json"}},
+    {"write", {"--from"}},
+    {"reset", {"--yes"}},
+    {"speed", {"--seconds", "--csv"}},
+    {"ports", {}},
+    {"history", {"--json"}},
+    {"doctor", {"--probe", "--json"}},
 };
 
-const QSet<QString> Flags = {"--json", "--yes", "--help", "-h", "--version", "-v"};
+const QSet<QString> Flags = {"--json", "--yes", "--probe", "--help", "-h", "--version", "-v"};
 const QSet<QString> WithValue = {"--port", "--device", "--from", "--seconds", "--csv"};
 
 // A whole number within bounds, digits only.
@@ -90,6 +94,8 @@ CliArguments parseCliArguments(const QStringList &arguments)
             line.json = true;
         } else if (token == u"--yes") {
             line.yes = true;
+        } else if (token == u"--probe") {
+            line.probe = true;
         } else if (token == u"--port") {
             int number = 0;
             if (!wholeNumber(value, 1, SioHighestPortIndex + 1, &number)) {
@@ -175,8 +181,8 @@ QString helpText()
         "Usage: ombrel-cli [--port N] [--device PATH] COMMAND [OPTIONS]\n"
         "Reads, writes and resets the Tarrowin lock controller over its serial cable, and logs\n"
         "the speed it reports, from a terminal. It speaks to the unit exactly as the ombrel\n"
-        "window does. Every command but speed, ports and history begins with the window's\n"
-        "Set Up Remote: cycle the unit's power just before.\n"
+        "window does. read, write and reset begin with the window's Set Up Remote: cycle\n"
+        "the unit's power just before.\n"
         "\n"
         "Commands:\n"
         "  read [--json]        Read the six settings and print them by name, or as JSON.\n"
@@ -200,6 +206,12 @@ QString helpText()
         "  history [--json]     What write and reset did, to which unit and when; control\n"
         "                       characters in it are written out (\\x1b), and --json prints\n"
         "                       each entry afresh as JSON.\n"
+        "  doctor [--probe] [--json]\n"
+        "                       What may keep the port from working, each finding ok, note or\n"
+        "                       problem with what was seen and what to do; nothing is sent.\n"
+        "                       --probe: also 5 polls, as a set-up begins, and what came back.\n"
+        "                       Ends with 0 when nothing is wrong, 1 when a problem is found,\n"
+        "                       3 when there is no such port.\n"
         "\n"
         "Options:\n"
         "  --port N             The unit's COM number (default 1).\n"

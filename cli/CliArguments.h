@@ -9,17 +9,19 @@ struct CliArguments
 {
     bool help = false;
     bool version = false;
-    QString command; // read, write, reset, speed, ports or history
+    QString command; // read, write, reset, speed, ports, history or doctor
 
     qint16 port = 1;
     QString device; // --device: the device to use as that COM number
 
-    bool json = false; // read, history
+    bool json = false; // read, history, doctor
     QString values;    // write: "CAL,DELAY,RELOCK,ALARM1,ALARM2,LOCKSPEED"
     QString from;      // write --from
     bool yes = false;  // reset
     int seconds = 0;   // speed; 0 until Ctrl-C
     QString csv;       // speed
+
+    bool probe = false; // doctor
 
     QString problem; // set when the command line is wrong
 };

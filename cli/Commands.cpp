@@ -10,6 +10,7 @@
 #include "common/NumberText.h"
 #include "ConsoleSession.h"
 #include "CsvFile.h"
+#include "Doctor.h"
 #include "EscapedText.h"
 #include "ExitStatus.h"
 #include "History.h"
@@ -431,5 +432,7 @@ int runCommand(const CliArguments &line, ConsoleParts parts, Progress &progress)
         return runSpeed(line, parts, progress);
     if (line.command == u"ports")
         return runPorts(progress);
+    if (line.command == u"doctor")
+        return runDoctor(line, parts, progress);
     return runHistory(line, progress);
 }

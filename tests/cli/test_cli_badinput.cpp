@@ -123,11 +123,11 @@ void TestCliBadInput::rejected_data()
     QTest::newRow("unknown command")
         << QStringList{"flash"}
         << QStringLiteral("unknown command \"flash\" (the commands are read, write, reset, "
-                          "speed, ports, history)");
+                          "speed, ports, history, doctor)");
     QTest::newRow("unknown command with an escape sequence")
         << QStringList{QStringLiteral("\x1b[2J\u009b")}
         << QStringLiteral("unknown command \"\\x1b[2J\\x9b\" (the commands are read, write, reset, "
-                          "speed, ports, history)");
+                          "speed, ports, history, doctor)");
     QTest::newRow("unknown option")
         << QStringList{"read", "--all"} << QStringLiteral("unknown option --all");
     QTest::newRow("unknown option with an escape sequence")

@@ -398,6 +398,8 @@ void TestCliParts::commandLine_data()
                            << 1 << "s.csv 5";
     QTest::newRow("reset") << QStringList{"--device", "/dev/ttyUSB0", "reset", "--yes"} << "reset"
                            << 1 << "";
+    QTest::newRow("doctor") << QStringList{"--port", "2", "doctor", "--probe", "--json"} << "doctor"
+                            << 2 << "";
 }
 
 void TestCliParts::commandLine()
@@ -419,6 +421,8 @@ void TestCliParts::commandLine()
         QVERIFY(line.yes);
         QCOMPARE(line.device, QStringLiteral("/dev/ttyUSB0"));
     }
+    if (command == u"doctor")
+        QVERIFY(line.probe && line.json);
 }
 
 void TestCliParts::badCommandLines_data()
@@ -430,7 +434,7 @@ void TestCliParts::badCommandLines_data()
     QTest::newRow("unknown command")
         << QStringList{"erase"}
         << "unknown command \"erase\" (the commands are read, write, reset, speed, ports, "
-           "history)";
+           "history, doctor)";
     QTest::newRow("unknown option") << QStringList{"read", "--fast"} << "unknown option --fast";
     QTest::newRow("option of another command")
         << QStringList{"read", "--yes"} << "read does not take --yes";

@@ -6,7 +6,8 @@ virtual X server, with COM1 of the prefix leading to ombrel-unit (the Linux one)
 pseudo-terminal:
   - ombrel-cli.exe: read (by name and as JSON), a verified write that the unit then holds,
     reset --yes and its bytes, refused input (exit 2, nothing sent), the give-up after 50 polls
-    (exit 1), and the pacing of polls, acknowledgements and upload bytes;
+    (exit 1), the pacing of polls, acknowledgements and upload bytes, and doctor on COM1 and on
+    a port that is not there;
   - ombrel.exe: the splash, the main window, Set Up Remote and Get Parameters clicked, checked
     from the unit's byte log, then Help > Contents on the guide (pictures of both); and the help
     window opening maximized in a Wine desktop, where Wine places windows as Windows does;
@@ -316,6 +317,18 @@ class Run:
         check(self.logged() == [], f"the unit got bytes: {self.values('in')}")
         return f"{len(rows)} refused, exit 2, nothing sent"
 
+    def test_doctor(self):
+        self.start_unit("--speed", "off")
+        status, out, err, _ = self.cli("doctor", "--probe")
+        check(status == 0, f"doctor --probe exited {status}: {out}{err}")
+        check("ok:      The unit answered 'C' to poll 1." in out.splitlines(),
+              f"doctor --probe printed {out!r}")
+        check(self.values("in") == [POLL], f"the unit got {self.values('in')}")
+        status, out, err, _ = self.cli("--port", "7", "doctor")
+        check(status == 3, f"doctor on COM7 exited {status}, 3 expected: {out}{err}")
+        check(out.startswith("problem: Windows has no COM7."), f"doctor on COM7 printed {out!r}")
+        return "COM1: 'C' to the first poll; COM7: not there, exit 3"
+
     def test_give_up(self):
         self.start_unit("--answer-poll", "never", "--speed", "off")
         status, out, err, took = self.cli("read", timeout=60)
@@ -570,6 +583,7 @@ class Run:
             ("cli reset --yes", self.test_reset),
             ("cli refused input", self.test_refused),
             ("cli gives up after 50 polls", self.test_give_up),
+            ("cli doctor", self.test_doctor),
             ("ombrel.exe", self.test_program),
             ("ombrel.exe help", self.test_help),
             ("ombrel.exe help maximized", self.test_help_maximized),
