@@ -5,8 +5,9 @@
 
 // Which device a path leads to, whatever name reaches it (a link, a by-id name, the node
 // itself). A pseudo-terminal that goes away gives its number to the next one made, so for those
-// the time its node was made counts too: a link pointed again at a new pseudo-terminal leads to
-// another device even when it has the old one's number.
+// the time its node was made counts too (to the kernel's clock tick, a few milliseconds): a link
+// pointed again at a new pseudo-terminal leads to another device even when it has the old one's
+// number. Changing a pseudo-terminal's owner or mode changes that time too.
 struct DeviceIdentity
 {
     quint64 number = 0;  // the device number; 0 when the path leads to no device
