@@ -28,14 +28,14 @@ QString programName(const QDir &process)
     return QString::fromLocal8Bit(fileText(process.filePath(QStringLiteral("comm")))).trimmed();
 }
 
-bool holds(const QDir &process, quint64 device)
+bool holds(const QDir &process, const DeviceIdentity &device)
 {
     const QDir descriptors(process.filePath(QStringLiteral("fd")));
     // System: the links of a real table lead to devices and sockets, which are no files.
     const QStringList names = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
                                                     QDir::NoDotAndDotDot);
     return std::any_of(names.cbegin(), names.cend(), [&](const QString &name) {
-        return deviceIdentity(descriptors.filePath(name)).number == device;
+        return deviceIdentity(descriptors.filePath(name)) == device;
     });
 }
 
@@ -54,7 +54,7 @@ QList<DeviceHolder> deviceHolders(const QString &device, const QString &processR
         if (!number || processId <= 0)
             continue;
         const QDir process(root.filePath(name));
-        if (holds(process, wanted.number))
+        if (holds(process, wanted))
             holders.append({processId, programName(process)});
     }
     std::sort(holders.begin(), holders.end(), [](const DeviceHolder &a, const DeviceHolder &b) {

@@ -6,9 +6,10 @@
 
 // Which programs have a device open, as the system's process table tells (/proc on Linux: each
 // process's fd folder holds a link per open descriptor). A descriptor counts when it leads to
-// the same device, whatever name that program opened it by. Processes whose descriptors this
-// user may not read (another user's, without root) are not seen; nor is anything where there is
-// no such table.
+// the same device, whatever name that program opened it by (for a pseudo-terminal, the same
+// one: not one gone whose number it took, nor one of another container's set). Processes whose
+// descriptors this user may not read (another user's, without root) are not seen; nor is anything
+// where there is no such table.
 
 struct DeviceHolder
 {
