@@ -1,5 +1,6 @@
 #include "OpenFailureText.h"
 
+#include "DeviceHolders.h"
 #include "PortPermission.h"
 #include "SioCodes.h"
 
@@ -16,7 +17,9 @@ QString accessDeniedText(const QString &device)
                 .arg(device, permission->owner);
         }
     }
-    // This user may read and write it, so it is taken.
+    // This user may read and write it, so it is taken: by whom, where the system tells.
+    if (const QString holders = inUseText(deviceHolders(device)); !holders.isEmpty())
+        return QStringLiteral("No access to %1: %2").arg(device, holders);
     return QStringLiteral("No access to %1: another program has it open").arg(device);
 }
 

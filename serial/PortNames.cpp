@@ -97,19 +97,26 @@ ComDevice comDeviceOf(qint32 portNumber, const QList<SerialPortEntry> &systemPor
 #ifdef Q_OS_WIN
     device.present = true; // the system decides at the open
 #else
+    device.identity = deviceIdentity(device.path);
+    QString byIdName;
     const bool configured = environment && !environment(portVariableName(portNumber - 1)).isEmpty();
     if (configured) {
-        // The user named it: that name is the device, whatever it leads to now.
+        // The user named a path: what counts is the device it leads to now.
         device.present = QFileInfo::exists(device.path);
-        return device;
+        if (device.identity.isDevice())
+            byIdName = serialByIdName(device.path);
+    } else {
+        for (const SerialPortEntry &port : systemPorts) {
+            if (port.path != device.path)
+                continue;
+            device.present = true;
+            byIdName = port.byIdName;
+            break;
+        }
     }
-    for (const SerialPortEntry &port : systemPorts) {
-        if (port.path != device.path)
-            continue;
-        device.present = true;
-        if (!port.byIdName.isEmpty())
-            device.stableName = QStringLiteral("/dev/serial/by-id/") + port.byIdName;
-        break;
+    if (!byIdName.isEmpty()) {
+        device.stableName = QStringLiteral("/dev/serial/by-id/") + byIdName;
+        device.hasByIdName = true;
     }
 #endif
     return device;

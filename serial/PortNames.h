@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "DeviceIdentity.h"
 #include "SystemPorts.h"
 
 // Which device a COM number means.
@@ -38,18 +39,28 @@ QString unitPortName(qint32 portIndex);
 // The environment variable that names COM<n+1>'s device, e.g. "OMBREL_COM1".
 QString portVariableName(qint32 portIndex);
 
-// The device behind a COM number, and a name that stays with it while it comes and goes: an
-// adapter's /dev/serial/by-id link where it has one (an adapter plugged back in keeps that name
-// when its device name changes), else the device itself. The port owner remembers it to tell the
-// device that went away from another that took its number meanwhile.
+// The device behind a COM number as it is when asked: the path that is opened, the device that
+// path leads to, and a name that stays with an adapter while it comes and goes (its
+// /dev/serial/by-id link, kept when it is plugged back in under another device name). The port
+// owner remembers it at the open to tell the device that went away from another that took its
+// number, or its path, meanwhile: also when OMBREL_COMn names the path, which may by then be a
+// link to another pseudo-terminal or lead to another adapter.
 struct ComDevice
 {
-    QString path;         // what is opened, e.g. /dev/ttyUSB1
-    QString stableName;   // e.g. /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0
-    bool present = false; // the system lists it, or the variable names something that exists
+    QString path;             // what is opened, e.g. /dev/ttyUSB1
+    QString stableName;       // e.g. /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0
+    bool hasByIdName = false; // stableName is a by-id link; otherwise it is the path
+    DeviceIdentity identity;  // what the path leads to; no device when it leads to none
+    bool present = false;     // the system lists it, or the variable names something that exists
 
+    // An adapter by its by-id name; any other device by what its path leads to (the path alone
+    // where that cannot be told, as for a COM port on Windows).
     bool isSameDevice(const ComDevice &other) const
     {
+        if (hasByIdName || other.hasByIdName)
+            return hasByIdName && other.hasByIdName && stableName == other.stableName;
+        if (identity.isDevice() || other.identity.isDevice())
+            return identity == other.identity;
         return !stableName.isEmpty() && stableName == other.stableName;
     }
 };

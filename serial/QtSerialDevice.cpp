@@ -7,8 +7,13 @@
 #include "SioCodes.h"
 
 #ifdef Q_OS_UNIX
+#include <QFile>
+
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -29,7 +34,11 @@ bool qtReportsHangUps()
 
 QtSerialDevice::QtSerialDevice(qint32 portIndex, QObject *parent) : SerialDevice(parent)
 {
-    m_port.setPortName(unitPortName(portIndex));
+    m_devicePath = unitPortName(portIndex);
+    m_port.setPortName(m_devicePath);
+    // A name without a folder is one in /dev, as QSerialPort takes it.
+    if (!m_devicePath.isEmpty() && !m_devicePath.startsWith(u'/'))
+        m_devicePath.prepend(QStringLiteral("/dev/"));
     connect(&m_port, &QSerialPort::readyRead, this, &SerialDevice::received);
     connect(&m_port, &QSerialPort::bytesWritten, this, &SerialDevice::written);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialDevice::onError);
@@ -40,10 +49,13 @@ QtSerialDevice::QtSerialDevice(qint32 portIndex, QObject *parent) : SerialDevice
 QtSerialDevice::~QtSerialDevice()
 {
     m_port.close();
+    unlockDevice();
 }
 
 qint32 QtSerialDevice::open()
 {
+    if (!lockDevice())
+        return SioAccessDenied;
     if (m_port.open(QIODevice::ReadWrite)) {
         m_port.setFlowControl(QSerialPort::NoFlowControl);
 #ifdef Q_OS_UNIX
@@ -52,6 +64,7 @@ qint32 QtSerialDevice::open()
 #endif
         return SioOk;
     }
+    unlockDevice();
     switch (m_port.error()) {
     case QSerialPort::DeviceNotFoundError:
         return SioNoDevice;
@@ -112,6 +125,7 @@ void QtSerialDevice::close()
         m_port.flush();
     m_hangUpCheck.stop();
     m_port.close();
+    unlockDevice();
 }
 
 bool QtSerialDevice::isOpen() const
@@ -179,5 +193,40 @@ void QtSerialDevice::closeLostPort()
 {
     m_hangUpCheck.stop();
     m_port.close();
+    unlockDevice();
     emit lost();
+}
+
+bool QtSerialDevice::lockDevice()
+{
+#ifdef Q_OS_UNIX
+    unlockDevice();
+    // Read-only and non-blocking: this descriptor only holds the lock, and must not wait for a
+    // carrier or become anyone's controlling terminal.
+    m_lock = ::open(QFile::encodeName(m_devicePath).constData(),
+                    O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_lock < 0)
+        return true; // missing, not permitted, held with TIOCEXCL: Qt's open says which
+    int locked;
+    do {
+        locked = ::flock(m_lock, LOCK_EX | LOCK_NB);
+    } while (locked < 0 && errno == EINTR);
+    if (locked == 0)
+        return true;
+    const bool heldElsewhere = errno == EWOULDBLOCK;
+    unlockDevice();
+    // A file system without locks leaves the open to the other guards.
+    return !heldElsewhere;
+#else
+    return true;
+#endif
+}
+
+void QtSerialDevice::unlockDevice()
+{
+#ifdef Q_OS_UNIX
+    if (m_lock >= 0)
+        ::close(m_lock); // the lock goes with its descriptor
+    m_lock = -1;
+#endif
 }

@@ -18,6 +18,13 @@
 // away, not until something is written; a port that is only read from would stay open on a dead
 // line. So with such a Qt, while the port is open, the device also looks for a hang-up itself
 // twice a second.
+//
+// One program per device: Qt's lock file is named after the path it was given, and TIOCEXCL does
+// not stop root, so neither stops a second program that reaches the device by another name or
+// runs as root. So before Qt opens the port, the device takes an exclusive flock on a descriptor
+// of its own and holds it while the port is open; that lock meets every name of the device and
+// every user. A device another program has locked (another ombrel, picocom) is not opened at all
+// (SioAccessDenied), so its line settings are not touched.
 class QtSerialDevice : public SerialDevice
 {
     Q_OBJECT
@@ -40,7 +47,11 @@ private:
     bool hasHungUp() const; // the device reports a hang-up or an error condition
     void checkForHangUp();
     void closeLostPort();
+    bool lockDevice(); // false when another program holds the device's lock
+    void unlockDevice();
 
     QSerialPort m_port;
     QTimer m_hangUpCheck;
+    QString m_devicePath;
+    int m_lock = -1; // the descriptor holding the device's lock while the port is open
 };

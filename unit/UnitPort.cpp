@@ -111,6 +111,16 @@ QString UnitPort::numberText() const
     return DecimalText(m_index + 1);
 }
 
+QString UnitPort::anotherDeviceReason(const ComDevice &now) const
+{
+    // A path the user named (OMBREL_COMn, --device) may lead somewhere else by now.
+    if (now.stableName == m_device.stableName)
+        return QStringLiteral("%1 now leads to another device than the one that went away")
+            .arg(now.path);
+    return QStringLiteral("COM%1 now leads to %2, not to %3, which went away")
+        .arg(numberText(), now.path, m_device.stableName);
+}
+
 UnitPort::Outcome UnitPort::reopenLost()
 {
     if (!isLost())
@@ -123,9 +133,7 @@ UnitPort::Outcome UnitPort::reopenLost()
             return {false,
                     QStringLiteral("Port ") + numberText() +
                         QStringLiteral(" is now another device: choose it in Options, Com Ports"),
-                    QStringLiteral("COM%1 now leads to %2, not to %3, which went away")
-                        .arg(numberText(), now.path, m_device.stableName),
-                    QString()};
+                    anotherDeviceReason(now), QString()};
         return {false, lostText, openFailureText(SioNoDevice, m_device.path), QString()};
     }
     Outcome outcome = open();

@@ -12,10 +12,11 @@
 // whoever listens every time that changes. The windows and the console ask it; nothing else
 // opens or closes the unit's port. Each program's main() makes one and hands it down.
 //
-// It remembers the device it opened (its stable name, see PortNames.h): a port whose device went
-// away is opened again only on that device. Should the COM number lead to another device by
-// then (two adapters, the first one unplugged), nothing is opened until the user chooses it with
-// the Ports window's OK, which opens whatever the number leads to.
+// It remembers the device it opened (its by-id name, or what its path led to, see PortNames.h): a
+// port whose device went away is opened again only on that device. Should the COM number lead to
+// another device by then (two adapters, the first one unplugged; a path named by OMBREL_COMn or
+// --device that now leads to another pseudo-terminal or adapter), nothing is opened until the
+// user chooses it with the Ports window's OK, which opens whatever the number leads to.
 class UnitPort : public QObject
 {
     Q_OBJECT
@@ -101,6 +102,7 @@ private:
     void portLost(qint32 index);
     void closeQuietly();
     QString numberText() const;
+    QString anotherDeviceReason(const ComDevice &now) const;
 
     qint16 m_index = 0;
     qint16 m_number = 0;

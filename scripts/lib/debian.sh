@@ -56,9 +56,9 @@ packages_virtual_display=(xvfb xauth xdotool imagemagick x11-utils)
 # What making the Debian package needs: the icon's PNG sizes, dpkg's build flags and shlibdeps.
 packages_package=(librsvg2-bin dpkg-dev file)
 # What the test suite needs on top: clang for the sanitizer build, a window manager and its
-# tools, the desktop's validators, the man page reader, Debian's package checker and debootstrap
-# for the clean roots.
-packages_test=(clang openbox wmctrl desktop-file-utils appstream man-db lintian debootstrap)
+# tools, the desktop's validators, the man page reader, Debian's package checker, debootstrap
+# for the clean roots and picocom, a serial terminal that locks the port it holds.
+packages_test=(clang openbox wmctrl desktop-file-utils appstream man-db lintian debootstrap picocom)
 
 # The sanitizer runtime of the installed clang: libclang-rt-14-dev on Debian 12,
 # libclang-rt-19-dev on Debian 13.

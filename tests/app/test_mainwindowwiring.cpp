@@ -21,6 +21,7 @@
 #include "console/ControlStates.h"
 #include "console/UnitConsole.h"
 #include "serial/Sio.h"
+#include "serial/SystemPorts.h"
 #include "support/PseudoTerminal.h"
 #include "unit/UnitPort.h"
 #include "widgets/LEDMeter.h"
@@ -131,6 +132,7 @@ void MainWindowWiringTest::cleanup()
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     port.closeAllPorts();
     qunsetenv("OMBREL_COM1");
+    resetSystemSerialPortsSource();
 }
 
 // Before any Help menu item the help address is empty.
@@ -253,9 +255,15 @@ void MainWindowWiringTest::commandsReopenALostPort()
     QFETCH(QString, status);
     QFETCH(QByteArray, sent);
 
+    // COM1 is an adapter the system lists, known by its by-id name.
+    const auto adapter = [](const PseudoTerminal &line) {
+        return QList<SerialPortEntry>{{line.slavePath(), QString(), true, QStringLiteral("usb-A")}};
+    };
     auto before = std::make_unique<PseudoTerminal>();
     QVERIFY(before->isValid());
-    Form1 *form = load(before->slavePath());
+    QList<SerialPortEntry> listed = adapter(*before);
+    setSystemSerialPortsSource([&listed] { return listed; });
+    Form1 *form = load(QString());
     QCOMPARE(text(form, "Status"), QStringLiteral("Port Open 1"));
     before->closeMaster(); // the cable is pulled
     QTRY_COMPARE_WITH_TIMEOUT(text(form, "Status"), QStringLiteral("Port 1 lost, check the cable"),
@@ -264,7 +272,7 @@ void MainWindowWiringTest::commandsReopenALostPort()
     // Plugged in again (as a new device node), the command opens the port and goes ahead.
     PseudoTerminal after;
     QVERIFY(after.isValid());
-    qputenv("OMBREL_COM1", after.slavePath().toLocal8Bit());
+    listed = adapter(after);
     form->findChild<QPushButton *>(button)->click();
     QTRY_COMPARE_WITH_TIMEOUT(text(form, "Status"), status, 3000);
     QVERIFY(SioIsOpen(0));

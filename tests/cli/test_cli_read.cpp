@@ -153,8 +153,9 @@ void TestCliRead::busyPort()
     const CliResult result = cli.run({"--port", "2", "--device", unit.linkPath(), "read"});
     QCOMPARE(result.exitCode, 3);
     QCOMPARE(result.err, QStringLiteral("ombrel-cli: Could not open Port 2: No access to %1: "
-                                        "another program has it open\n")
-                             .arg(unit.linkPath()));
+                                        "in use by ombrel-cli (process %2)\n")
+                             .arg(unit.linkPath())
+                             .arg(watching.process().processId()));
     QCOMPARE(watching.finish().exitCode, 0);
     QCOMPARE(timesOf(unit.loggedBytes(), true).size(), 0);
 }

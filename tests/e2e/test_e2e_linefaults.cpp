@@ -28,7 +28,9 @@ enum class Exchange
     SpeedTicks, // Get Speed
 };
 
-// How the program gets its port back once a healthy unit is on the line again.
+// How the user tries to get the port back, once while the line is dead and once a healthy unit
+// is on a new line behind COM1's path: Set Up Remote opens only the device that went away, so
+// there the Ports window's OK follows.
 enum class Reopen
 {
     PortsWindowOk,
@@ -224,16 +226,23 @@ void TestEndToEndLineFaults::faultDuringExchange()
         QVERIFY2(run.controlsMiss(Buttons::StartUp).isEmpty(), run.controlsMiss(Buttons::StartUp));
     }
 
-    // A healthy unit comes back on the same COM1.
+    // A healthy unit comes back on the same COM1: a new line behind COM1's path, so another
+    // device, which Set Up Remote does not take for the one that went away.
     QVERIFY(run.startUnit());
-    if (reopen == Reopen::PortsWindowOk) {
-        QVERIFY(run.pressPortsOk());
-        QVERIFY(
-            run.program.waitForText(QStringLiteral("Form3.Text2"), QStringLiteral("Port Open 1")));
-        // Reopening the port sends nothing: every exchange stopped when the line went.
-        QTest::qWait(400);
+    if (reopen == Reopen::SetUpRemote) {
+        QVERIFY(run.program.click(QStringLiteral("Form1.Command1")));
+        QVERIFY(run.program.waitForText(
+            QStringLiteral("Form1.Status"),
+            QStringLiteral("Port 1 is now another device: choose it in Options, Com Ports")));
+        QTest::qWait(3 * SetUpTickMs); // a set-up would have polled by now
         QCOMPARE(bytesFrom(run.unit().loggedBytes(), true), QByteArray());
+        QVERIFY2(run.controlsMiss(Buttons::StartUp).isEmpty(), run.controlsMiss(Buttons::StartUp));
     }
+    QVERIFY(run.pressPortsOk());
+    QVERIFY(run.program.waitForText(QStringLiteral("Form3.Text2"), QStringLiteral("Port Open 1")));
+    // Reopening the port sends nothing: every exchange stopped when the line went.
+    QTest::qWait(400);
+    QCOMPARE(bytesFrom(run.unit().loggedBytes(), true), QByteArray());
     QVERIFY(run.connect());
     const QByteArray sentAgain = bytesFrom(run.unit().loggedBytes(), true);
     QVERIFY2(sentMiss(sentAgain, -1, QByteArray()).isEmpty(), sentMiss(sentAgain, -1, {}));

@@ -279,8 +279,11 @@ void TestPortPermission::portHeldElsewhereIsNoPermissionProblem()
     QVERIFY(!lacksPermission(unit.slavePath()));
     QCOMPARE(notice.take(SioOpenFailure(0), 1, unitPortName(0)), QString());
     QVERIFY(!notice.given());
+    // The holder, a port of this process here, is named.
     QCOMPARE(openFailureText(SioOpenFailure(0), unit.slavePath()),
-             QStringLiteral("No access to %1: another program has it open").arg(unit.slavePath()));
+             QStringLiteral("No access to %1: in use by test_portpermission (process %2)")
+                 .arg(unit.slavePath())
+                 .arg(QCoreApplication::applicationPid()));
 }
 
 QTEST_GUILESS_MAIN(TestPortPermission)

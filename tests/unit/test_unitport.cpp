@@ -2,9 +2,11 @@
 // announces, on in-memory lines.
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "serial/Sio.h"
+#include "support/PseudoTerminal.h"
 #include "testing/MemorySerialDevice.h"
 #include "unit/UnitPort.h"
 
@@ -44,6 +46,8 @@ private slots:
     void lostDeviceIsReopenedOnlyOnItself_data();
     void lostDeviceIsReopenedOnlyOnItself();
     void portsOkAcceptsTheDeviceNowBehindTheNumber();
+    void namedPathIsReopenedOnlyOnItsDevice_data();
+    void namedPathIsReopenedOnlyOnItsDevice();
 
 private:
     static QList<Change> changes(const QSignalSpy &spy)
@@ -281,6 +285,65 @@ void UnitPortTest::portsOkAcceptsTheDeviceNowBehindTheNumber()
     list(devices, {{Usb2, "usb-B"}}); // A unplugged again, B back under another name
     QVERIFY(port.reopenLost().opened);
     QVERIFY(devices.line(Usb2).open);
+}
+
+void UnitPortTest::namedPathIsReopenedOnlyOnItsDevice_data()
+{
+    // What COM1's path, named by OMBREL_COM1 (as --device names it for ombrel-cli), leads to
+    // when the port is opened again: it was a link to a pseudo-terminal when it opened.
+    QTest::addColumn<QString>("after"); // "same", "new pty", "file" or "removed"
+    QTest::addColumn<bool>("reopened");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason"); // contained in the outcome's reason
+
+    const QString another =
+        QStringLiteral("Port 1 is now another device: choose it in Options, Com Ports");
+    const QString leadsElsewhere = QStringLiteral(" now leads to another device than the one");
+    QTest::newRow("the same pseudo-terminal") << "same" << true << "Port Open 1" << QString();
+    QTest::newRow("a new pseudo-terminal") << "new pty" << false << another << leadsElsewhere;
+    QTest::newRow("a file in its place") << "file" << false << another << leadsElsewhere;
+    QTest::newRow("nothing there") << "removed" << false << "Port 1 lost, check the cable"
+                                   << "Nothing at ";
+}
+
+void UnitPortTest::namedPathIsReopenedOnlyOnItsDevice()
+{
+    QFETCH(QString, after);
+    QFETCH(bool, reopened);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+
+    PseudoTerminal first;
+    PseudoTerminal second;
+    QVERIFY(first.isValid() && second.isValid());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString com1 = folder.filePath(QStringLiteral("com1"));
+    QVERIFY(QFile::link(first.slavePath(), com1));
+    qputenv("OMBREL_COM1", com1.toLocal8Bit());
+    MemoryPorts memory; // the line's bytes; what the path leads to is the pseudo-terminals'
+    UnitPort port;
+    QVERIFY(port.openFirstPort().opened);
+    memory.line(0).pull();
+    QVERIFY(port.isLost());
+    memory.line(0).present = true;
+
+    if (after != u"same")
+        QVERIFY(QFile::remove(com1));
+    if (after == u"new pty")
+        QVERIFY(QFile::link(second.slavePath(), com1));
+    if (after == u"file") {
+        QFile file(com1);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const UnitPort::Outcome outcome = port.reopenLost();
+    qunsetenv("OMBREL_COM1");
+
+    QCOMPARE(outcome.opened, reopened);
+    QCOMPARE(outcome.text, text);
+    QVERIFY2(outcome.reason.contains(reason), qPrintable(outcome.reason));
+    QCOMPARE(memory.line(0).opens, reopened ? 2 : 1);
+    QCOMPARE(port.isLost(), !reopened);
 }
 
 QTEST_GUILESS_MAIN(UnitPortTest)
