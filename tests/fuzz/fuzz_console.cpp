@@ -35,11 +35,13 @@ constexpr double StepMs = 100;          // a click, an edit or bytes arriving
 constexpr double TickMs[] = {StepMs, 1000, 200, 200, 125};
 
 // The buttons as the user sees them: Set Up Remote, Get Speed, Get Parameters, Send Parameters,
-// Reset, and whether the speed displays show.
+// Reset, whether the speed displays show, and whether the setting fields take edits.
 constexpr ControlStates StartUp{true, true, false, false, false, true};
 constexpr ControlStates SettingUp{true, false, false, false, false, false};
 constexpr ControlStates Connected{false, false, true, true, true, false};
-constexpr ControlStates Transferring{false, false, false, false, true, false};
+constexpr ControlStates Downloading{false, false, false, false, true, false};
+// An upload also locks the setting fields: what they show is what is being sent.
+constexpr ControlStates Uploading{false, false, false, false, true, false, false};
 
 // What a field sends, worked out from its text the way a user reads the rules, independently of
 // the program's number reading: blanks, digits, and an optional fraction rounded half to even are
@@ -265,8 +267,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_ASSERT(isStatusText(view.status));
         if (timerInterval(console, 2))
             FUZZ_ASSERT(view.states == SettingUp);
-        if (timerInterval(console, 3) || timerInterval(console, 4))
-            FUZZ_ASSERT(view.states == Transferring);
+        if (timerInterval(console, 3))
+            FUZZ_ASSERT(view.states == Downloading);
+        if (timerInterval(console, 4))
+            FUZZ_ASSERT(view.states == Uploading);
         if (view.status != statusBefore) {
             if (view.status == QLatin1String("Connected ") ||
                 view.status == QLatin1String("Parameters downloaded") ||
