@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "HelpProcessId.h"
+
 // The real program: Help, Contents opens the guide shipped beside it, with no network, in the
 // help window's own program; the web engine never comes into the program itself. The help
 // window is driven through the program's remote control, which passes on what is about it.
@@ -76,22 +78,7 @@ QString HelpProgramTest::ask(const QString &line)
 
 qint64 HelpProgramTest::helpProcess() const
 {
-    const QString parent = QString::number(m_program.processId());
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (comm) state ppid ...
-        const QString line = QString::fromLocal8Bit(stat.readAll());
-        const qsizetype commEnd = line.lastIndexOf(u')');
-        if (commEnd < 0 ||
-            line.mid(line.indexOf(u'(') + 1, commEnd - line.indexOf(u'(') - 1) != u"ombrel-help")
-            continue;
-        if (line.mid(commEnd + 2).section(u' ', 1, 1) == parent)
-            return entry.toLongLong();
-    }
-    return 0;
+    return helpProcessOf(m_program.processId());
 }
 
 bool HelpProgramTest::engineLoaded(qint64 pid)
@@ -149,7 +136,7 @@ void HelpProgramTest::contentsOpensTheShippedGuide()
 
     // Closed, the help window takes the engine with it.
     QCOMPARE(ask("close frmBrowser"), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(help)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(help), 10000);
     QVERIFY(!engineLoaded(program));
 
     QCOMPARE(ask("quit"), QStringLiteral("ok"));
