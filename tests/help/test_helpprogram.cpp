@@ -27,6 +27,7 @@ private slots:
     void contentsWhileOpenOnlyBringsForward();
     void afterClosingSupportOnlineOpensTheSupportSite();
     void mainWindowClosedLeavesHelpOpen();
+    void helpEndsWhenTheProgramHasGone();
     void supportOnlineAsRootSaysWhy();
 
 private:
@@ -206,6 +207,29 @@ void HelpProgramTest::mainWindowClosedLeavesHelpOpen()
     QVERIFY(m_program.waitForFinished(20000));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);
+}
+
+// The program killed while Help is open: the help window's program closes its window and ends,
+// its input from the program having ended.
+void HelpProgramTest::helpEndsWhenTheProgramHasGone()
+{
+    QVERIFY(openGuide());
+    const qint64 help = helpProcess();
+    QVERIFY(help > 0);
+    m_hook.abort();
+    m_program.kill();
+    QVERIFY(m_program.waitForFinished(5000));
+    // Its parent gone, the help program is no longer a child of the test's: poll /proc.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [help] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(help));
+            // Gone, or a zombie waiting for whoever adopted it.
+            return !stat.open(QIODevice::ReadOnly) || QString::fromLocal8Bit(stat.readAll())
+                                                          .section(u')', -1)
+                                                          .trimmed()
+                                                          .startsWith(u'Z');
+        }(),
+        10000);
 }
 
 // As root the web engine has no sandbox: the window opens no web page and says why.
