@@ -23,6 +23,7 @@
 #include "console/ControlStates.h"
 #include "console/UnitConsole.h"
 #include "serial/Sio.h"
+#include "support/HelpProcessId.h"
 #include "support/PseudoTerminal.h"
 #include "unit/UnitPort.h"
 #include "widgets/LEDMeter.h"
@@ -97,8 +98,9 @@ void closeHelpWindow()
     }
     if (askHelp(QStringLiteral("close frmBrowser")).isEmpty())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(askHelp(QStringLiteral("windows")).isEmpty(), 10000);
-    QTest::qWait(100); // for the launcher to see the program end
+    // Its program ended and seen to end by the launcher, which reaps it.
+    const qint64 help = helpProcessOf(QCoreApplication::applicationPid());
+    QTRY_VERIFY_WITH_TIMEOUT(help == 0 || processGone(help), 10000);
 }
 
 } // namespace

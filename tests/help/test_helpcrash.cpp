@@ -6,7 +6,7 @@
 #include <signal.h>
 
 #include "EndToEnd.h"
-#include "HelpProcessId.h"
+#include "support/HelpProcessId.h"
 #include "WireBytes.h"
 
 using namespace WireBytes;

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "HelpProcessId.h"
+#include "support/HelpProcessId.h"
 
 // The real program: Help, Contents opens the guide shipped beside it, with no network, in the
 // help window's own program; the web engine never comes into the program itself. The help
@@ -174,7 +174,8 @@ void HelpProgramTest::afterClosingSupportOnlineOpensTheSupportSite()
     QVERIFY(openGuide());
     const qint64 first = helpProcess();
     QCOMPARE(ask("close frmBrowser"), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(ask("text frmBrowser").startsWith(u"error"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(first), 10000);
+    QVERIFY(ask("text frmBrowser").startsWith(u"error"));
 
     QCOMPARE(ask("menu Form1.Supportonline"), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(ask("items frmBrowser.cboAddress"),

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 // The help window's program (ombrel-help) that the program with this process id started; 0 when
