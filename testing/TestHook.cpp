@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -12,10 +13,10 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include "serial/SystemPorts.h"
 #include "widgets/LEDMeter.h"
-
-#include <QFile>
 
 namespace {
 
@@ -256,4 +257,19 @@ void startTestHook(TestHookRole role)
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
+    // A help program that is still ending while the next one starts must not take that one's
+    // name with it: closing a server removes the socket's file, which by then is the next
+    // one's. The ending one keeps its server open, unseen, until the process has gone.
+    if (role == TestHookRole::HelpWindow) {
+        const QByteArray path = QFile::encodeName(server->fullServerName());
+        struct stat own = {};
+        if (stat(path.constData(), &own) != 0)
+            return;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, server, [server, path, own] {
+            struct stat named = {};
+            if (stat(path.constData(), &named) != 0 || named.st_ino != own.st_ino ||
+                named.st_dev != own.st_dev)
+                server->setParent(nullptr);
+        });
+    }
 }
