@@ -87,7 +87,7 @@ def run(options: argparse.Namespace, workspace: Workspace, started: float) -> Re
             progress(started, f"memory, {name}")
             results.memory[name] = measure_memory(build, workspace, platform,
                                                   results.memory_runs)
-        if build.help_module.exists():
+        if build.help_program.exists():
             for name, platform in platforms.items():
                 progress(started, f"help window, engine defaults and ombrel's, {name}")
                 results.help[name] = measure_help_window(build, workspace, platform,

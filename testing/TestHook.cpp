@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -12,12 +13,45 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include "serial/SystemPorts.h"
 #include "widgets/LEDMeter.h"
 
-#include <QFile>
-
 namespace {
+
+constexpr char HelpWindowName[] = "frmBrowser";
+constexpr int HelpAnswerTimeoutMs = 10000;
+
+TestHookRole hookRole = TestHookRole::Program;
+
+QString hookName(TestHookRole role)
+{
+    const QString name = qEnvironmentVariable("OMBREL_TEST_HOOK");
+    return role == TestHookRole::HelpWindow ? name + QStringLiteral("-help") : name;
+}
+
+// The help program's answer to a command, or a null string when none is listening.
+QString askHelpWindow(const QString &line)
+{
+    QLocalSocket socket;
+    socket.connectToServer(hookName(TestHookRole::HelpWindow));
+    if (!socket.waitForConnected(1000))
+        return QString();
+    socket.write(line.toUtf8() + '\n');
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(HelpAnswerTimeoutMs))
+            return QString();
+    }
+    return QString::fromUtf8(socket.readLine()).trimmed();
+}
+
+// Whether the command is the help program's to answer.
+bool forHelpWindow(const QString &qualified)
+{
+    return hookRole == TestHookRole::Program &&
+           qualified.section(u'.', 0, 0) == QLatin1String(HelpWindowName);
+}
 
 QWidget *topLevel(const QString &name)
 {
@@ -79,6 +113,11 @@ QString answer(const QString &line)
             if (widget->isVisible() && !widget->objectName().isEmpty())
                 names << widget->objectName();
         }
+        if (hookRole == TestHookRole::Program) {
+            const QString help = askHelpWindow(line);
+            if (!help.isEmpty())
+                names << help.split(u' ');
+        }
         names.sort();
         return names.join(u' ');
     }
@@ -90,11 +129,17 @@ QString answer(const QString &line)
         return QStringLiteral("ok");
     }
     if (command == u"quit") {
+        if (hookRole == TestHookRole::Program)
+            askHelpWindow(line);
         QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
         return QStringLiteral("ok");
     }
 
     QObject *target = findTarget(argument);
+    if (!target && forHelpWindow(argument)) {
+        const QString help = askHelpWindow(line);
+        return help.isNull() ? QStringLiteral("error: no ") + argument : help;
+    }
     if (!target)
         return QStringLiteral("error: no ") + argument;
 
@@ -146,6 +191,15 @@ QString answer(const QString &line)
         auto *edit = qobject_cast<QLineEdit *>(widget);
         return bit(widget->isEnabled() && !(edit && edit->isReadOnly()));
     }
+    if (command == u"items") {
+        auto *combo = qobject_cast<QComboBox *>(target);
+        if (!combo)
+            return QStringLiteral("error: not a combo box");
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items.join(u'\t');
+    }
     if (command == u"checked") {
         auto *box = qobject_cast<QCheckBox *>(target);
         return box ? bit(box->isChecked()) : QStringLiteral("error: not a check box");
@@ -188,15 +242,16 @@ QList<SerialPortEntry> listedInFile(const QString &path)
 
 } // namespace
 
-void startTestHook()
+void startTestHook(TestHookRole role)
 {
+    hookRole = role;
     const QString portList = qEnvironmentVariable("OMBREL_TEST_PORT_LIST");
     if (!portList.isEmpty())
         setSystemSerialPortsSource([portList] { return listedInFile(portList); });
 
-    const QString name = qEnvironmentVariable("OMBREL_TEST_HOOK");
-    if (name.isEmpty())
+    if (qEnvironmentVariableIsEmpty("OMBREL_TEST_HOOK"))
         return;
+    const QString name = hookName(role);
     auto *server = new QLocalServer(qApp);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(name);
@@ -210,4 +265,19 @@ void startTestHook()
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
+    // A help program that is still ending while the next one starts must not take that one's
+    // name with it: closing a server removes the socket's file, which by then is the next
+    // one's. The ending one keeps its server open, unseen, until the process has gone.
+    if (role == TestHookRole::HelpWindow) {
+        const QByteArray path = QFile::encodeName(server->fullServerName());
+        struct stat own = {};
+        if (stat(path.constData(), &own) != 0)
+            return;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, server, [server, path, own] {
+            struct stat named = {};
+            if (stat(path.constData(), &named) != 0 || named.st_ino != own.st_ino ||
+                named.st_dev != own.st_dev)
+                server->setParent(nullptr);
+        });
+    }
 }

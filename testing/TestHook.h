@@ -21,10 +21,22 @@
 //   quit                       close every window
 //
 // Window is a top-level window's object name (Form1, Form3, frmSplash, Form2, frmBrowser).
-// Unknown names answer "error: ...".
+// Unknown names answer "error: ...". Also:
+//
+//   items Window.Control       the entries of a combo box's list, separated by tabs
+//
+// Where the help window is a program of its own, that program listens too, on the same name with
+// "-help" after it, and the program passes it what is about the help window: commands on
+// frmBrowser and its controls, "windows" (whose answer then names the help window's too) and
+// "quit" (which closes it as well). While no help program answers, frmBrowser is not there.
 //
 // When the environment variable OMBREL_TEST_PORT_LIST names a file, the serial ports the system
 // lists are read from it instead, afresh at every look: one adapter a line, its device path, a
 // tab and its /dev/serial/by-id name (empty for none). A test plugs adapters in and out, under
 // names of its choice, by rewriting the file.
-void startTestHook();
+enum class TestHookRole
+{
+    Program,    // ombrel
+    HelpWindow, // ombrel-help, the help window's own program
+};
+void startTestHook(TestHookRole role = TestHookRole::Program);

@@ -23,9 +23,11 @@ METHOD = """## How the figures are taken
   OpenGL and the shared OpenGL context created, as the engine expects them. Figures are taken
   2 s after the caption shows the page's title, against the same program just before the first
   opening: `VmRSS` of ombrel, and the `Pss` of `/proc/PID/smaps_rollup` summed over ombrel and
-  every process below it (the engine's helpers). Then the window is closed (`close frmBrowser`
-  through the hook), the PSS still held is taken 1 s later, and the second opening is measured
-  the same way, against the same base. PSS shares a page among every process that maps it, so
+  every process below it (the help window's own program, `ombrel-help`, and the engine's
+  helpers). Then the window is closed (`close frmBrowser` through the hook), the PSS still held
+  and ombrel's own private memory (`Private_Clean` + `Private_Dirty` of its
+  `/proc/PID/smaps_rollup`, which unlike PSS does not change with what other processes map) are
+  taken 1 s later, and the second opening is measured the same way, against the same base. PSS shares a page among every process that maps it, so
   a run during which another program (outside ombrel's processes and the X server it draws on)
   mapped the engine's library or an OpenGL driver that ombrel's processes map is repeated.
 - Idle cost: CPU time is the sum of the threads' run time (`/proc/PID/task/*/schedstat`);

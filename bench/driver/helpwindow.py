@@ -77,11 +77,18 @@ class HelpFigures:
     discarded_runs: int = 0  # another program mapped the same libraries meanwhile
     second: dict[str, Opening] = field(default_factory=dict)
     pss_kept_after_close_kib: dict[str, list[float]] = field(default_factory=dict)
+    # ombrel's own private memory once the window has closed, against before it opened (KiB),
+    # and whether the engine's library was still mapped into ombrel then; by settings.
+    private_kept_after_close_kib: dict[str, list[float]] = field(default_factory=dict)
+    engine_mapped_after_close: dict[str, list[bool]] = field(default_factory=dict)
     # Added PSS by group (KiB), of the first run of each settings' first opening.
     pss_by_group: dict[str, dict[str, float]] = field(default_factory=dict)
 
     def kept(self, settings: str) -> Summary:
         return summarize(self.pss_kept_after_close_kib.get(settings, []))
+
+    def private_kept(self, settings: str) -> Summary:
+        return summarize(self.private_kept_after_close_kib.get(settings, []))
 
 
 def _page_shown(program: Ombrel) -> bool:
@@ -89,6 +96,18 @@ def _page_shown(program: Ombrel) -> bool:
     page's title after."""
     caption = program.hook.ask("text frmBrowser")
     return caption not in ("", "Help", "Working...") and not caption.startswith("error")
+
+
+def _help_programs(pids: list[int]) -> list[int]:
+    """The help window's own program among the processes."""
+    found = []
+    for pid in pids:
+        try:
+            if Path(f"/proc/{pid}/comm").read_text().strip() == "ombrel-help":
+                found.append(pid)
+        except OSError:
+            continue
+    return found
 
 
 def _tree(program: Ombrel) -> list[int]:
@@ -157,7 +176,9 @@ def _open(program: Ombrel, opening: Opening, base_rss: int, base_pss: int) -> li
     opening.rss_added_kib.append(procfs.rss_kib(program.pid) - base_rss)
     opening.pss_added_kib.append(_tree_pss_kib(pids) - base_pss)
     opening.helper_processes.append(len(pids) - 1)
-    opening.opengl_mapped.append(any(procfs.maps_mention(program.pid, library)
+    # ombrel and the help window's program, where the engine's browser side runs.
+    opening.opengl_mapped.append(any(procfs.maps_mention(pid, library)
+                                     for pid in [program.pid] + _help_programs(pids)
                                      for library in OPENGL_LIBRARIES))
     return pids
 
@@ -183,6 +204,7 @@ def _one_run(build: Build, workspace: Workspace, platform: dict[str, str], setti
         time.sleep(SETTLE_S)
         clean = not _others_map_shared_libraries(program, platform)
         base_rss = procfs.rss_kib(program.pid)
+        base_private = procfs.private_kib(program.pid)
         base_pss = _tree_pss_kib(_tree(program))
         base_groups = _pss_by_group([program.pid])
         pids = _open(program, first, base_rss, base_pss)
@@ -190,6 +212,8 @@ def _one_run(build: Build, workspace: Workspace, platform: dict[str, str], setti
         clean = clean and not _others_map_shared_libraries(program, platform)
         _close(program)
         kept = _tree_pss_kib(_tree(program)) - base_pss
+        private_kept = procfs.private_kib(program.pid) - base_private
+        engine_mapped = procfs.maps_mention(program.pid, "libQt6WebEngineCore")
         _open(program, second, base_rss, base_pss)
         clean = clean and not _others_map_shared_libraries(program, platform)
     finally:
@@ -204,6 +228,8 @@ def _one_run(build: Build, workspace: Workspace, platform: dict[str, str], setti
                      "opengl_mapped"):
             getattr(merged, name).extend(getattr(opening, name))
     figures.pss_kept_after_close_kib.setdefault(settings, []).append(kept)
+    figures.private_kept_after_close_kib.setdefault(settings, []).append(private_kept)
+    figures.engine_mapped_after_close.setdefault(settings, []).append(engine_mapped)
     if settings not in figures.pss_by_group:
         figures.pss_by_group[settings] = {
             group: groups.get(group, 0) - base_groups.get(group, 0)

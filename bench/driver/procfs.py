@@ -30,6 +30,16 @@ def pss_kib(pid: int) -> int:
     return 0
 
 
+def private_kib(pid: int) -> int:
+    """Memory only this process maps, resident: its own heap and stacks, and the pages of files
+    no other process maps. Unlike PSS it does not change with what other processes map."""
+    total = 0
+    for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+        if line.startswith(("Private_Clean:", "Private_Dirty:")):
+            total += int(line.split()[1])
+    return total
+
+
 def descendants(pid: int) -> list[int]:
     """The process and every process below it (the web engine's helpers)."""
     children: dict[int, list[int]] = {}

@@ -34,7 +34,7 @@ class Build:
         self.unit = root / "ombrel-unit"
         self.floor = root / "bench" / "ombrel-bench-floor"
         self.wake_probe = root / "bench" / "ombrel-bench-wakes.so"
-        self.help_module = root / "ombrel-help.so"
+        self.help_program = root / "ombrel-help"
 
     def missing(self) -> list[Path]:
         return [p for p in (self.ombrel, self.unit, self.floor, self.wake_probe) if not p.exists()]

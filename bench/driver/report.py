@@ -4,9 +4,9 @@ from __future__ import annotations
 
 from . import explain
 from .helpwindow import SETTINGS
-from .results import (HELP_PSS_SHARE_TARGET, HELP_PSS_TARGET_PLATFORM, IDLE_CPU_TARGET_PERCENT,
-                      MAX_LATENESS_TARGET_MS, MEDIAN_LATENESS_TARGET_MS, QUIET_MACHINE_CORES,
-                      RATIO_TARGET, Results)
+from .results import (HELP_PRIVATE_KEPT_MIB, HELP_PSS_SHARE_TARGET, HELP_PSS_TARGET_PLATFORM,
+                      IDLE_CPU_TARGET_PERCENT, MAX_LATENESS_TARGET_MS, MEDIAN_LATENESS_TARGET_MS,
+                      QUIET_MACHINE_CORES, RATIO_TARGET, Results)
 from .stats import Summary, ratio, summarize
 
 
@@ -97,7 +97,8 @@ def _help(results: Results) -> list[str]:
             rows.append([f"{label} opening: the engine's helper processes", platform,
                          a.summary("helper_processes").text(0),
                          b.summary("helper_processes").text(0), "–", "–", "–"])
-            rows.append([f"{label} opening: OpenGL driver mapped into ombrel", platform,
+            rows.append([f"{label} opening: OpenGL driver mapped into ombrel or the help program",
+                         platform,
                          "yes" if any(a.opengl_mapped) else "no",
                          "yes" if any(b.opengl_mapped) else "no", "–", "–", "–"])
 
@@ -108,6 +109,16 @@ def _help(results: Results) -> list[str]:
         opening_rows("first", h.first)
         rows.append(row("closed again: PSS still held against before the first opening (MiB)",
                         _mib(h.kept(defaults)), _mib(h.kept(ours))))
+        private = _mib(h.private_kept(ours))
+        rows.append(row("closed again: ombrel's own private memory against before the first "
+                        "opening (MiB)", _mib(h.private_kept(defaults)), private, 1,
+                        f"≤ {HELP_PRIVATE_KEPT_MIB:.0f} MiB",
+                        _met(private.median <= HELP_PRIVATE_KEPT_MIB)))
+        still_mapped = {s: any(h.engine_mapped_after_close.get(s, [])) for s in SETTINGS}
+        rows.append(["closed again: the web engine's library still mapped into ombrel", platform,
+                     "yes" if still_mapped[defaults] else "no",
+                     "yes" if still_mapped[ours] else "no", "–", "no",
+                     _met(not still_mapped[ours])])
         opening_rows("second", h.second)
     runs = max((len(o.open_ms) for h in results.help.values() for o in h.first.values()),
                default=0)

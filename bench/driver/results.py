@@ -18,6 +18,9 @@ MAX_LATENESS_TARGET_MS = {"idle": 15.0, "other core busy": 30.0}
 # display: added PSS at most this share, first opening no slower.
 HELP_PSS_SHARE_TARGET = 0.5
 HELP_PSS_TARGET_PLATFORM = "Xvfb"
+# Once the help window has closed, ombrel's own private memory is back within this much of what it
+# was before the window first opened: the window and the engine were in a process of their own.
+HELP_PRIVATE_KEPT_MIB = 5.0
 
 # More than this much other work around the run makes its figures suspect.
 QUIET_MACHINE_CORES = 0.1

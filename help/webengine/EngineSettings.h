@@ -7,8 +7,9 @@ class QWebEngineProfile;
 // without, and keeps nothing on disk.
 
 // Sets the engine's switches and Qt Quick's software drawing. Call once, before the engine
-// starts (before the first profile, page or view exists). Switches the user gives in
-// QTWEBENGINE_CHROMIUM_FLAGS come after the program's own and so take precedence.
+// starts (before the first profile, page or view exists), or before the application object.
+// Switches the user gives in QTWEBENGINE_CHROMIUM_FLAGS come after the program's own and so take
+// precedence.
 void prepareHelpEngine();
 
 // Once the engine has started (its first view exists) it has read those variables, and so has

@@ -12,17 +12,21 @@ Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 QT_END_NAMESPACE
 
-// The web engine expects the shared context that Qt creates at start-up when
-// Qt::AA_ShareOpenGLContexts is set before the application object exists. Doing that would load
-// the OpenGL driver at every start of the program, help or no help; so the context is made here
-// instead, the first time the help window is shown. Without any shared context the engine, loaded
-// after the application object, warns that it was "initialized from a plugin" and crashes as soon
-// as it starts. On a platform without OpenGL (offscreen) the context cannot be created; the engine
-// still needs the object, and then draws in software.
+// The web engine expects the shared context that Qt creates when the application object starts
+// (the engine's library asks for it, with Qt::AA_ShareOpenGLContexts, as soon as it is loaded).
+// Creating it loads the OpenGL driver; so the context object is made here instead, before the
+// application object, and the application then makes none. Without any shared context the
+// engine warns that it was "initialized from a plugin" and crashes as soon as it starts. On a
+// platform without OpenGL (offscreen) the context cannot be created; the engine still needs the
+// object, and then draws in software.
 void provideSharedOpenGLContext()
 {
     if (qt_gl_global_share_context())
         return;
+    // With the engine's defaults the context is the application's own, created as it starts.
+    if (helpEngineDefaultsWanted() && !qGuiApp)
+        return;
+    // Made before the application object, it has no parent and lasts for the whole run.
     auto *context = new QOpenGLContext(qGuiApp);
     // With the program's own settings the engine draws in software and never uses the context;
     // creating it would load the OpenGL driver for nothing.

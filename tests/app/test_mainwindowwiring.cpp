@@ -1,8 +1,9 @@
 // The main window's wiring, in the process: its Help menu and address label open the help window
 // on the right address, the transfers stop the speed ticks and empty the clock line, the commands
 // that start talking to the unit reopen a lost port, the speed displays show and hide together,
-// and message boxes carry the program's name. The test runs beside the help window's module, as
-// the program does.
+// and message boxes carry the program's name. The test runs beside the help window's program, as
+// the program does; that program shows the window in a process of its own, so the test reads the
+// window through the remote control it has in a build with the test hooks.
 
 #include <QtTest>
 
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include "console/UnitConsole.h"
 #include "serial/Sio.h"
 #include "serial/SystemPorts.h"
+#include "support/HelpProcessId.h"
 #include "support/PseudoTerminal.h"
 #include "unit/UnitPort.h"
 #include "widgets/LEDMeter.h"
@@ -37,27 +40,68 @@ QWidget *topLevel(const QString &name)
     return nullptr;
 }
 
-// The help window's address box once the window is up.
-QComboBox *helpAddressBox()
+// The help window's program answers its remote control under this name, with "-help" after it.
+const QString HookName =
+    QStringLiteral("ombrel-wiring-test-%1").arg(QCoreApplication::applicationPid());
+
+// The help window's answer to a remote control command; empty when no help window answers.
+QString askHelp(const QString &line)
 {
-    QComboBox *box = nullptr;
-    QDeadlineTimer deadline(20000);
-    while (!box && !deadline.hasExpired()) {
-        if (QWidget *window = topLevel(QStringLiteral("frmBrowser")))
-            box = window->findChild<QComboBox *>(QStringLiteral("cboAddress"));
-        if (!box)
-            QTest::qWait(20);
+    QLocalSocket socket;
+    socket.connectToServer(HookName + QStringLiteral("-help"));
+    if (!socket.waitForConnected(500))
+        return QString();
+    socket.write(line.toUtf8() + '\n');
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(5000))
+            return QString();
     }
-    return box;
+    return QString::fromUtf8(socket.readLine()).trimmed();
 }
 
-// Closed and gone, so that the next showing loads it afresh.
+// The help window's address box once the window is up: its text and its list.
+struct AddressBox
+{
+    QString text;
+    QStringList items;
+};
+std::optional<AddressBox> helpAddressBox()
+{
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        // The text browser's window, loaded into the program.
+        if (QWidget *window = topLevel(QStringLiteral("frmBrowser"))) {
+            if (auto *box = window->findChild<QComboBox *>(QStringLiteral("cboAddress"))) {
+                AddressBox shown{box->currentText(), {}};
+                for (int i = 0; i < box->count(); ++i)
+                    shown.items << box->itemText(i);
+                return shown;
+            }
+        }
+        const QString text = askHelp(QStringLiteral("text frmBrowser.cboAddress"));
+        if (!text.isEmpty() && !text.startsWith(u"error")) {
+            const QString items = askHelp(QStringLiteral("items frmBrowser.cboAddress"));
+            return AddressBox{text, items.split(u'\t', Qt::SkipEmptyParts)};
+        }
+        QTest::qWait(20);
+    }
+    return std::nullopt;
+}
+
+// Closed and its program gone, so that the next showing opens it afresh.
 void closeHelpWindow()
 {
     QPointer<QWidget> window = topLevel(QStringLiteral("frmBrowser"));
-    if (window)
+    if (window) {
         window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+        return;
+    }
+    if (askHelp(QStringLiteral("close frmBrowser")).isEmpty())
+        return;
+    // Its program ended and seen to end by the launcher, which reaps it.
+    const qint64 help = helpProcessOf(QCoreApplication::applicationPid());
+    QTRY_VERIFY_WITH_TIMEOUT(help == 0 || processGone(help), 10000);
 }
 
 } // namespace
@@ -69,6 +113,7 @@ class MainWindowWiringTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void addressLabelOpensTheExperiencesPage();
@@ -115,8 +160,21 @@ private:
     ConsoleVariables variables; // the main window's variables, which outlive it
 };
 
+void MainWindowWiringTest::initTestCase()
+{
+    qputenv("OMBREL_TEST_HOOK", HookName.toLocal8Bit());
+}
+
 void MainWindowWiringTest::init()
 {
+#if defined(OMBREL_HELP_PROGRAM) && !defined(OMBREL_TEST_HOOKS)
+    static const QStringList OpenHelp = {"addressLabelOpensTheExperiencesPage",
+                                         "supportOnlineOpensTheSupportHome",
+                                         "addressLabelOpensTheAddressLastSet"};
+    if (OpenHelp.contains(QTest::currentTestFunction()))
+        QSKIP("the help window is read through its remote control: configure with "
+              "-DOMBREL_TEST_HOOKS=ON");
+#endif
     variables = {};
     // As at program start: no Help menu item chosen yet.
     HelpAddress().clear();
@@ -124,8 +182,7 @@ void MainWindowWiringTest::init()
 
 void MainWindowWiringTest::cleanup()
 {
-    if (QWidget *help = topLevel(QStringLiteral("frmBrowser")))
-        help->close();
+    closeHelpWindow();
     if (Form1 *form = Form1::instance())
         form->close();
     QTest::qWait(0);
@@ -144,10 +201,10 @@ void MainWindowWiringTest::addressLabelOpensTheExperiencesPage()
     QTest::mouseClick(label, Qt::LeftButton);
 
     // An empty browser with the experiences page in the box and nothing in its list.
-    QComboBox *box = helpAddressBox();
+    const std::optional<AddressBox> box = helpAddressBox();
     QVERIFY(box);
-    QCOMPARE(box->currentText(), BuiltInSettings::ExperiencesPage);
-    QCOMPARE(box->count(), 0);
+    QCOMPARE(box->text, BuiltInSettings::ExperiencesPage);
+    QCOMPARE(box->items, QStringList());
     closeHelpWindow();
 }
 
@@ -158,11 +215,10 @@ void MainWindowWiringTest::supportOnlineOpensTheSupportHome()
     QVERIFY(support);
     support->trigger();
 
-    QComboBox *box = helpAddressBox();
+    const std::optional<AddressBox> box = helpAddressBox();
     QVERIFY(box);
-    QCOMPARE(box->currentText(), BuiltInSettings::SupportSiteHome);
-    QCOMPARE(box->count(), 1);
-    QCOMPARE(box->itemText(0), BuiltInSettings::SupportSiteHome);
+    QCOMPARE(box->text, BuiltInSettings::SupportSiteHome);
+    QCOMPARE(box->items, QStringList{BuiltInSettings::SupportSiteHome});
     closeHelpWindow();
 }
 
@@ -190,17 +246,16 @@ void MainWindowWiringTest::addressLabelOpensTheAddressLastSet()
 
     Form1 *form = load(QStringLiteral("/nonexistent/ombrel-com1"));
     form->findChild<QAction *>(item)->trigger();
-    QComboBox *box = helpAddressBox();
+    std::optional<AddressBox> box = helpAddressBox();
     QVERIFY(box);
-    QCOMPARE(box->currentText(), address);
+    QCOMPARE(box->text, address);
     closeHelpWindow();
 
     QTest::mouseClick(control<QLabel>(form, "Label11"), Qt::LeftButton);
     box = helpAddressBox();
     QVERIFY(box);
-    QCOMPARE(box->currentText(), address);
-    QCOMPARE(box->count(), 1);
-    QCOMPARE(box->itemText(0), address);
+    QCOMPARE(box->text, address);
+    QCOMPARE(box->items, QStringList{address});
     closeHelpWindow();
 }
 

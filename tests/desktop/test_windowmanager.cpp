@@ -52,6 +52,7 @@ private slots:
     void enterInPortsWindowOpensThePort();
     void onlyLeftClickOnAddressLabelOpensHelp();
     void helpOpensMaximizedOutOfTaskBar();
+    void helpShownAgainComesForward();
 
 private:
     // The one visible window of the program with this caption, waited for.
@@ -340,6 +341,31 @@ void WindowManagerTest::helpOpensMaximizedOutOfTaskBar()
     QVERIFY2(maximizedOutOfTaskBar,
              qPrintable(state + QStringLiteral(" / ") +
                         m_x11.property(help, QStringLiteral("_NET_WM_WINDOW_TYPE"))));
+#endif
+}
+
+// Help, Contents while the help window is open behind the main window brings that window in
+// front, as it is, whichever process shows it: the same window, on the same page.
+void WindowManagerTest::helpShownAgainComesForward()
+{
+#ifndef OMBREL_HAS_HELP_MODULE
+    QSKIP("the help window is not built here (no Qt WebEngine)");
+#else
+    const QStringList help = m_x11.windows(0, QStringLiteral("guide"));
+    QCOMPARE(help.size(), 1);
+    const QString caption = m_x11.property(help.first(), QStringLiteral("_NET_WM_NAME"));
+    m_x11.run(QStringLiteral("xdotool"),
+              {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_mainWindow});
+    QVERIFY(waitUntil([&] { return m_x11.activeWindow() == m_mainWindow; }));
+
+    m_x11.keys({QStringLiteral("alt+h"), QStringLiteral("c")});
+    QVERIFY2(waitUntil([&] { return m_x11.activeWindow() == help.first(); }, 10000),
+             qPrintable(m_x11.activeWindow()));
+    QCOMPARE(m_x11.windows(0, QStringLiteral("guide")), help);
+    QTest::qWait(300);
+    QCOMPARE(m_x11.property(help.first(), QStringLiteral("_NET_WM_NAME")), caption);
+    m_x11.run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), help.first()});
+    QVERIFY(waitUntil([&] { return !m_x11.windows(0).contains(help.first()); }));
 #endif
 }
 

@@ -82,7 +82,7 @@ void PackageContentsTest::installsFile_data()
     for (const char *file : {"/usr/bin/ombrel", "/usr/bin/ombrel-unit", "/usr/bin/ombrel-cli"})
         QTest::newRow(file) << QString::fromLatin1(file) << 0;
 #ifdef OMBREL_DIST_HAS_HELP_MODULE
-    QTest::newRow("help module") << QStringLiteral("/usr/lib/ombrel/ombrel-help.so") << 0;
+    QTest::newRow("help program") << QStringLiteral("/usr/lib/ombrel/ombrel-help") << 0;
 #endif
     QTest::newRow("help page") << QStringLiteral("/usr/share/ombrel/help/index.html") << 0;
     QTest::newRow("help style") << QStringLiteral("/usr/share/ombrel/help/help.css") << 0;
@@ -111,7 +111,7 @@ void PackageContentsTest::installsFile()
     const QFileInfo installed(m_package.path(file));
     QVERIFY2(installed.isFile(), qPrintable(file + QStringLiteral(" is not in the package")));
     QVERIFY(installed.size() > 0);
-    if (file.startsWith(u"/usr/bin/"))
+    if (file.startsWith(u"/usr/bin/") || file == u"/usr/lib/ombrel/ombrel-help")
         QVERIFY(installed.isExecutable());
     if (iconSize) {
         QImageReader icon(installed.filePath());

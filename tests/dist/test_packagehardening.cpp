@@ -30,7 +30,7 @@ QStringList shippedBinaries()
     QStringList binaries{QStringLiteral("/usr/bin/ombrel"), QStringLiteral("/usr/bin/ombrel-cli"),
                          QStringLiteral("/usr/bin/ombrel-unit")};
 #ifdef OMBREL_DIST_HAS_HELP_MODULE
-    binaries << QStringLiteral("/usr/lib/ombrel/ombrel-help.so");
+    binaries << QStringLiteral("/usr/lib/ombrel/ombrel-help");
 #endif
     return binaries;
 }

@@ -17,12 +17,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "help/HelpLauncher.h"
+#include "HelpWindow.h"
 #include "LocalWebServer.h"
 
-// The help window, loaded from its module as the program loads it, against pages from a local
-// web server and the guide built beside it. As root the window opens no web pages; a build with
-// the test hooks lets these tests lift that (OMBREL_HELP_ONLINE_AS_ROOT), and one test checks
+// The help window, shown in the test's process as the help program shows it, against pages from
+// a local web server and the guide built beside it. As root the window opens no web pages; a build
+// with the test hooks lets these tests lift that (OMBREL_HELP_ONLINE_AS_ROOT), and one test checks
 // the rule itself. Without the hooks, as root, the tests that need web pages are skipped.
 
 namespace {
@@ -46,7 +46,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void missingModuleIsReported();
     void opensOnHelpAddress_data();
     void opensOnHelpAddress();
     void showingAgainOnlyBringsForward_data();
@@ -73,10 +72,9 @@ private slots:
     void programEndsWithTheLastWindow();
 
 private:
-    // Shows the window from the built module on `address`, as the Help menu does.
+    // Shows the window on `address`, as the help program does.
     QWidget *show(const QString &address);
-    // Runs this test function in a process of its own: for what must come before the module is
-    // loaded, or ends the application.
+    // Runs this test function in a process of its own: for what ends the application.
     bool inOwnProcess();
     QString pageText();
     QWidget *window() const;
@@ -130,8 +128,7 @@ void HelpBrowserTest::init()
 {
 #ifndef OMBREL_TEST_HOOKS
     // As root, without the hooks, the window opens no web pages: only what needs none runs.
-    static const QStringList WithoutWebPages = {"missingModuleIsReported",
-                                                "showingAgainOnlyBringsForward",
+    static const QStringList WithoutWebPages = {"showingAgainOnlyBringsForward",
                                                 "emptyAddressOpensEmptyBrowser",
                                                 "jumpWithinPageEndsWorking",
                                                 "addressBoxRules",
@@ -200,7 +197,7 @@ QWidget *HelpBrowserTest::window() const
 
 QWidget *HelpBrowserTest::show(const QString &address)
 {
-    showHelpBrowser(address, {QStringLiteral(OMBREL_HELP_MODULE)});
+    showHelpWindow(address);
     return window();
 }
 
@@ -210,27 +207,6 @@ void HelpBrowserTest::typeAddress(const QString &address)
     edit->clear();
     QTest::keyClicks(edit, address);
     QTest::keyClick(edit, Qt::Key_Return);
-}
-
-// In a process of its own, where the module has not been loaded.
-void HelpBrowserTest::missingModuleIsReported()
-{
-    if (!inOwnProcess())
-        return;
-    QString title;
-    QString text;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        title = box->windowTitle();
-        text = box->text();
-        box->accept();
-    });
-    showHelpBrowser(m_filePage, {m_dir.filePath("nowhere/ombrel-help")});
-
-    QCOMPARE(title, QStringLiteral("ombrel"));
-    QVERIFY2(text.contains("ombrel-help"), qPrintable(text));
-    QVERIFY(!window());
 }
 
 void HelpBrowserTest::opensOnHelpAddress_data()
@@ -639,9 +615,9 @@ void HelpBrowserTest::environmentIsPutBack()
     }
 }
 
-// The help window is a window of its own: closing the main window leaves it open and the
-// program running, until it is closed too. It ends the application, so it runs in a process of
-// its own.
+// The help window is a window of its own: closing another window of its program leaves it open
+// and the program running, until it is closed too. It ends the application, so it runs in a
+// process of its own.
 void HelpBrowserTest::programEndsWithTheLastWindow()
 {
     if (!inOwnProcess())
