@@ -4,7 +4,8 @@
 namespace ExitStatus {
 
 constexpr int Done = 0;
-constexpr int NoAnswer = 1;        // no answer, a transfer incomplete, a reset not confirmed
+constexpr int NoAnswer = 1;        // no answer, a transfer incomplete or interrupted, a reading
+                                   // refused as noisy, a reset not confirmed
 constexpr int BadInput = 2;        // bad usage or bad input: nothing was sent
 constexpr int PortUnavailable = 3; // the port cannot be opened
 constexpr int NotVerified = 4;     // the unit does not hold what was written
