@@ -39,6 +39,11 @@ POLL_SPACING_MS, DOWNLOAD_TICK_MS, UPLOAD_TICK_MS = 400, 200, 125
 # than 250 ms, and the median gap within 10 ms of the period.
 EARLY_MS, LATE_MS, MEDIAN_MS, MEDIAN_GAPS = 15, 250, 10, 5
 
+# An idle window is measured this long, after settling this long; with its port open it may cost
+# this much more than with no port: the ratio, or the slack on a machine where both are small.
+IDLE_SECONDS, IDLE_SETTLE_SECONDS = 10, 2
+IDLE_RATIO, IDLE_CPU_SLACK, IDLE_WAKEUP_SLACK = 1.10, 0.03, 5
+
 MAIN_TITLE = "Kovanstrel 95+ Tarrowin Config"
 PRODUCT = "Tarrowin Config"
 
@@ -470,6 +475,80 @@ class Run:
             self.wineserver("-w", timeout=60)
             self.wineserver("-p")
 
+    def process_of(self, name):
+        """The Linux process that runs a Windows program of this prefix, or None."""
+        wanted = f"WINEPREFIX={self.prefix}".encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/comm") as comm:
+                    if comm.read().strip() != name:
+                        continue
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    if wanted in environ.read().split(b"\0"):
+                        return int(entry)
+            except OSError:
+                continue
+        return None
+
+    @staticmethod
+    def process_cost(pid):
+        """CPU seconds and context switches of all a process's threads so far."""
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        switches = 0
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/status") as status:
+                    for line in status:
+                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                            switches += int(line.split()[1])
+            except OSError:
+                continue
+        return cpu, switches
+
+    def idle_cost(self, with_port):
+        """ombrel.exe's CPU time and context switches over IDLE_SECONDS with nothing happening,
+        with COM1 open on a unit that sends nothing, or with no COM1 at all."""
+        if with_port:
+            self.start_unit("--speed", "off")
+        else:
+            self.stop_unit()
+            check(not os.path.exists(self.com1), "COM1's link is still there")
+        program = self.start_program(os.path.join(self.program_dir, "ombrel.exe"))
+        try:
+            splash = self.window("^ombrel$", 60, program)
+            self.past_splash(splash, program)
+            pid = self.process_of("ombrel.exe")
+            check(pid is not None, "no ombrel.exe process")
+            time.sleep(IDLE_SETTLE_SECONDS)
+            cpu, switches = self.process_cost(pid)
+            started = time.monotonic()
+            time.sleep(IDLE_SECONDS)
+            cpu_after, switches_after = self.process_cost(pid)
+            took = time.monotonic() - started
+            if with_port:
+                check(self.logged() == [], f"the unit got bytes: {self.values('in')}")
+            return (cpu_after - cpu) * IDLE_SECONDS / took, (switches_after - switches) / took
+        finally:
+            self.end_program(program)
+
+    def test_idle_cost(self):
+        """An idle window with its port open costs what it costs with no port."""
+        self.end_programs()
+        cpu_none, wakeups_none = self.idle_cost(with_port=False)
+        cpu_open, wakeups_open = self.idle_cost(with_port=True)
+        detail = (f"over {IDLE_SECONDS} s idle: COM1 open {cpu_open * 1000:.0f} ms CPU, "
+                  f"{wakeups_open:.0f} context switches/s; no COM1 {cpu_none * 1000:.0f} ms, "
+                  f"{wakeups_none:.0f}/s")
+        check(cpu_open <= max(cpu_none * IDLE_RATIO, cpu_none + IDLE_CPU_SLACK),
+              f"the open port costs CPU time: {detail}")
+        check(wakeups_open <= max(wakeups_none * IDLE_RATIO, wakeups_none + IDLE_WAKEUP_SLACK),
+              f"the open port wakes the program: {detail}")
+        return detail
+
     def end_programs(self):
         if self.program is not None:
             self.end_program(self.program)
@@ -573,6 +652,7 @@ class Run:
             ("ombrel.exe", self.test_program),
             ("ombrel.exe help", self.test_help),
             ("ombrel.exe help maximized", self.test_help_maximized),
+            ("ombrel.exe idle cost", self.test_idle_cost),
             ("installer", self.test_installer),
         ]
         only = self.args.only
