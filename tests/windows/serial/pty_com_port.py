@@ -22,6 +22,8 @@ The program asks with one byte at a time:
   'X'  the line goes away: the master side is closed, as when a cable is pulled. From then on
        the CPU time that the program and the prefix's wineserver use is measured for a few
        seconds; more than a little means a loop that polls a dead port without end.
+  'C'  the next byte is a count N: the line goes away as for 'X' as soon as N more bytes have
+       arrived, so a program that writes slowly knows how many of its bytes reached the line.
 
 A Linux pseudo-terminal holds 8 data bits without parity only (the kernel forces CS8 and clears
 PARENB at every change). When the line cannot keep the 7E2 frame set before the start,
@@ -163,6 +165,7 @@ class Line:
         self.pending = b""
         self.echo_left = 0
         self.echo = b""
+        self.close_after = None  # bytes still to arrive before the line goes away
         self.hung_up_at = None
         _, _, cflag, _, _, _, _ = termios.tcgetattr(self.slave)
         self.frame_8n_only = (cflag & termios.CSIZE) != termios.CS7 or not cflag & termios.PARENB
@@ -179,8 +182,29 @@ class Line:
                 pass
         self.serve()
 
+    def hang_up(self):
+        log("closing the line")
+        os.close(self.master)
+        os.close(self.slave)
+        self.master = self.slave = None
+        self.hung_up_at = time.monotonic()
+
     def serve(self):
         while self.pending and self.master is not None:
+            if self.close_after is not None:
+                if self.close_after == -1:  # the count itself
+                    self.close_after = self.pending[0]
+                    self.pending = self.pending[1:]
+                    log("closing the line after %d more bytes" % self.close_after)
+                else:
+                    take = min(self.close_after, len(self.pending))
+                    self.pending = self.pending[take:]
+                    self.close_after -= take
+                if self.close_after == 0:
+                    self.close_after = None
+                    self.pending = b""
+                    self.hang_up()
+                continue
             if self.echo_left:
                 take = self.pending[:self.echo_left]
                 self.pending = self.pending[len(take):]
@@ -199,11 +223,9 @@ class Line:
             elif request == b"E":
                 self.echo_left = 256
             elif request == b"X":
-                log("closing the line")
-                os.close(self.master)
-                os.close(self.slave)
-                self.master = self.slave = None
-                self.hung_up_at = time.monotonic()
+                self.hang_up()
+            elif request == b"C":
+                self.close_after = -1
             else:
                 log("unexpected byte %r" % request)
 
