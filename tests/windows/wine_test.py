@@ -23,6 +23,7 @@ import glob
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import statistics
@@ -298,6 +299,29 @@ class Run:
               f"history says {last}")
         where = os.path.relpath(history[0], os.path.join(self.prefix, "drive_c"))
         return f"upload: settings every {describe(gaps_of(settings))} ms; history in C:\\{where}"
+
+    def test_upload_cut_short(self):
+        """The unit hangs up on an upload's k-th setting: the program says the port is lost,
+        and what it says was sent is what reached the unit."""
+        settings = [99, 7, 0, 65, 75, 20]
+        # The bytes before the upload: a poll, 'R' and five acknowledgements, then 'W'.
+        before_upload = 8
+        rows = []
+        for reached in (1, 3, 6):
+            self.start_unit("--settings", "120,5,1,70,85,15", "--speed", "off",
+                            "--hang-up-after", str(before_upload + reached))
+            status, out, err, _ = self.cli("write", ",".join(map(str, settings)))
+            said = (out + err).replace("\n", " ")
+            check(status != 0, f"{reached}: write exited 0: {said!r}")
+            check("Port 1 lost, check the cable" in said, f"{reached}: said {said!r}")
+            got = self.values("in")
+            check(got[before_upload - 1:] == [WRITE, *settings[:reached]],
+                  f"{reached}: the unit got {got}")
+            counted = re.findall(r"(\d) of 6 sent", said)
+            check(all(int(k) == reached for k in counted),
+                  f"{reached}: {reached} reached the unit, the program said {said!r}")
+            rows.append(f"{reached}: {said.strip()!r}")
+        return "; ".join(rows)
 
     def test_reset(self):
         self.start_unit("--speed", "off")
@@ -646,6 +670,7 @@ class Run:
             ("cli read --json", self.test_read_json),
             ("cli poll pacing", self.test_polls),
             ("cli write verified", self.test_write),
+            ("cli upload cut short", self.test_upload_cut_short),
             ("cli reset --yes", self.test_reset),
             ("cli refused input", self.test_refused),
             ("cli gives up after 50 polls", self.test_give_up),
