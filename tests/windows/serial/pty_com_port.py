@@ -2,10 +2,12 @@
 """Runs a Windows test program under Wine with its COM port on a Linux pseudo-terminal, and
 answers on the other end of the line.
 
-    pty_com_port.py [--prefix DIR] [--com N] [--dll-dir DIR ...] -- program.exe [arguments]
+    pty_com_port.py [--prefix DIR] [--com N] [--also-com M ...] [--dll-dir DIR ...]
+                    -- program.exe [arguments]
 
 The pseudo-terminal's slave becomes COM N (1 by default) of the Wine prefix through the
-registry's HKLM\\Software\\Wine\\Ports key (Wine writes the prefix's dosdevices link from it at
+registry's HKLM\\Software\\Wine\\Ports key; each --also-com M maps another pseudo-terminal, held
+open and silent, as COM M (Wine gives the machine's own serial devices the numbers left over) (Wine writes the prefix's dosdevices link from it at
 its next start). Without --prefix a prefix is made for the run in a temporary folder and removed
 afterwards; a given folder without a prefix in it is made one. --dll-dir folders go on WINEPATH,
 where the program finds Qt's and the compiler's DLLs.
@@ -241,6 +243,8 @@ def main():
                                      description=__doc__.split("\n\n")[0])
     parser.add_argument("--prefix", help="Wine prefix (made when missing; default: a temporary one)")
     parser.add_argument("--com", type=int, default=1, help="COM number of the line (default 1)")
+    parser.add_argument("--also-com", type=int, action="append", default=[],
+                        help="another COM number, on a silent pseudo-terminal")
     parser.add_argument("--dll-dir", action="append", default=[], help="folder for WINEPATH")
     arguments = sys.argv[1:]
     if "--" not in arguments or arguments.index("--") == len(arguments) - 1:
@@ -259,6 +263,7 @@ def main():
     env = wine_env(prefix, options.dll_dir)
 
     line = Line()
+    others = []  # the --also-com pseudo-terminals, master and slave
     status = 1
     try:
         if not os.path.exists(os.path.join(prefix, "system.reg")):
@@ -266,9 +271,15 @@ def main():
             subprocess.run(["wine", "wineboot", "-i"], env=env, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         com = "COM%d" % options.com
-        subprocess.run(["wine", "reg", "add", r"HKLM\Software\Wine\Ports", "/v", com, "/d",
-                        line.path, "/f"], env=env, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        mapped = {options.com: line.path}
+        for number in options.also_com:
+            master, slave = os.openpty()
+            others.append((master, slave))
+            mapped[number] = os.ttyname(slave)
+        for number, path in mapped.items():
+            subprocess.run(["wine", "reg", "add", r"HKLM\Software\Wine\Ports", "/v",
+                            "COM%d" % number, "/d", path, "/f"], env=env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Wine writes dosdevices\comN from the key when it starts again.
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
@@ -311,6 +322,9 @@ def main():
         return status
     finally:
         line.close()
+        for fds in others:
+            for fd in fds:
+                os.close(fd)
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         if temporary:
             subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
