@@ -24,6 +24,12 @@ The program asks with one byte at a time:
   'X'  the line goes away: the master side is closed, as when a cable is pulled. From then on
        the CPU time that the program and the prefix's wineserver use is measured for a few
        seconds; more than a little means a loop that polls a dead port without end.
+  'H'  the next four bytes are a count N, the two after them a time T in milliseconds (most
+       significant first): the line stops taking bytes for T ms, as a stalled adapter does (XOFF
+       to the pseudo-terminal, its output flow control on meanwhile), and says "stalled\n" once
+       it has stopped; what the program writes then waits in the driver. Then the line takes up
+       to N bytes and answers "got K\n", K the bytes it took, once N have come or none for a
+       second.
   'C'  the next byte is a count N: the line goes away as for 'X' as soon as N more bytes have
        arrived, so a program that writes slowly knows how many of its bytes reached the line.
 
@@ -168,14 +174,39 @@ class Line:
         self.echo_left = 0
         self.echo = b""
         self.close_after = None  # bytes still to arrive before the line goes away
+        self.sink_header = None  # the count after 'H', as it arrives
+        self.sink = None  # [bytes still to take, bytes taken, when the last came]
+        self.held_until = None  # while stalled: when the line takes bytes again
         self.hung_up_at = None
         _, _, cflag, _, _, _, _ = termios.tcgetattr(self.slave)
         self.frame_8n_only = (cflag & termios.CSIZE) != termios.CS7 or not cflag & termios.PARENB
+
+    def stall(self, seconds):
+        iflag, oflag, cflag, lflag, ispeed, ospeed, cc = termios.tcgetattr(self.slave)
+        termios.tcsetattr(self.slave, termios.TCSANOW,
+                          [iflag | termios.IXON, oflag, cflag, lflag, ispeed, ospeed, cc])
+        write_all(self.master, b"\x13")  # XOFF: the program's side stops sending
+        write_all(self.master, b"stalled\n")
+        self.held_until = time.monotonic() + seconds
+
+    def resume(self):
+        # The flow control stays on until the stall's answer: a byte that the line discipline
+        # meets once it is off would reach the program.
+        write_all(self.master, b"\x11")  # XON
+        self.held_until = None
+        if self.sink is not None:
+            self.sink[2] = time.monotonic()
+        log("the line takes bytes again")
 
     def read(self, timeout):
         if self.master is None:
             time.sleep(timeout)
             return
+        if self.held_until is not None:
+            if time.monotonic() >= self.held_until:
+                self.resume()
+            else:
+                timeout = min(timeout, self.held_until - time.monotonic())
         ready, _, _ = select.select([self.master], [], [], timeout)
         if ready:
             try:
@@ -183,6 +214,21 @@ class Line:
             except (BlockingIOError, OSError):
                 pass
         self.serve()
+        if self.sink_stale():
+            self.end_sink()
+
+    def end_sink(self):
+        log("took %d bytes after the stall" % self.sink[1])
+        write_all(self.master, b"got %d\n" % self.sink[1])
+        self.sink = None
+        time.sleep(0.1)  # the XON went through the line discipline long ago; the answer too
+        iflag, oflag, cflag, lflag, ispeed, ospeed, cc = termios.tcgetattr(self.slave)
+        termios.tcsetattr(self.slave, termios.TCSANOW,
+                          [iflag & ~termios.IXON, oflag, cflag, lflag, ispeed, ospeed, cc])
+
+    def sink_stale(self):
+        return (self.sink is not None and self.held_until is None
+                and time.monotonic() - self.sink[2] > 1.0)
 
     def hang_up(self):
         log("closing the line")
@@ -193,6 +239,28 @@ class Line:
 
     def serve(self):
         while self.pending and self.master is not None:
+            if self.sink_header is not None:
+                take = self.pending[:6 - len(self.sink_header)]
+                self.pending = self.pending[len(take):]
+                self.sink_header += take
+                if len(self.sink_header) == 6:
+                    count = int.from_bytes(self.sink_header[:4], "big")
+                    stall_ms = int.from_bytes(self.sink_header[4:], "big")
+                    self.sink_header = None
+                    self.sink = [count, 0, time.monotonic()]
+                    log("stalling for %d ms, then taking %d bytes" % (stall_ms, count))
+                    self.stall(stall_ms / 1000.0)
+                    return
+                continue
+            if self.sink is not None:
+                take = min(self.sink[0], len(self.pending))
+                self.pending = self.pending[take:]
+                self.sink[0] -= take
+                self.sink[1] += take
+                self.sink[2] = time.monotonic()
+                if not self.sink[0]:
+                    self.end_sink()
+                continue
             if self.close_after is not None:
                 if self.close_after == -1:  # the count itself
                     self.close_after = self.pending[0]
@@ -226,6 +294,8 @@ class Line:
                 self.echo_left = 256
             elif request == b"X":
                 self.hang_up()
+            elif request == b"H":
+                self.sink_header = b""
             elif request == b"C":
                 self.close_after = -1
             else:

@@ -3,8 +3,10 @@
 //   'S' the line's settings as the pseudo-terminal holds them, one text line
 //   'E' echoes the next 256 bytes
 //   'X' closes the line, as a pulled cable does (and measures this program's CPU time after it)
+//   'H' n (four bytes) stalls the line for a second, then takes up to n bytes, answers "got k"
 //   'C' n closes the line as soon as n more bytes have arrived
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -218,6 +220,54 @@ private slots:
         const QByteArray back = receive(all.size());
         QCOMPARE(back.size(), all.size());
         QCOMPARE(back, all);
+    }
+
+    // A stalled line: write() never waits for it, and each byte is counted once the driver has
+    // taken it, no more and no fewer. A short stall holds the bytes in the driver until the line
+    // takes them; one longer than the write time-out fails the writes: nothing more is counted,
+    // and the device stays open.
+    void stalledLine_data()
+    {
+        QTest::addColumn<int>("stallMs");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("shorter than the write time-out") << 20 << true;
+        QTest::newRow("longer than the write time-out") << 1000 << false;
+    }
+
+    void stalledLine()
+    {
+        QFETCH(int, stallMs);
+        QFETCH(bool, taken);
+        constexpr quint32 Size = 16 * 1024;
+        QCOMPARE(m_device->write('H'), qint32(SioOk));
+        for (const int shift : {24, 16, 8, 0})
+            QCOMPARE(m_device->write(static_cast<quint8>(Size >> shift)), qint32(SioOk));
+        for (const int shift : {8, 0})
+            QCOMPARE(m_device->write(static_cast<quint8>(stallMs >> shift)), qint32(SioOk));
+        QCOMPARE(receive(8), QByteArray("stalled\n"));
+
+        QSignalSpy written(m_device, &SerialDevice::written);
+        QSignalSpy failed(m_device, &SerialDevice::writeFailed);
+        QElapsedTimer writing;
+        writing.start();
+        qint64 longest = 0;
+        for (quint32 value = 0; value < Size; ++value) {
+            const qint64 before = writing.nsecsElapsed();
+            QCOMPARE(m_device->write(static_cast<quint8>(value)), qint32(SioOk));
+            longest = qMax(longest, writing.nsecsElapsed() - before);
+        }
+        QVERIFY2(longest < 10'000'000,
+                 qPrintable(QStringLiteral("a write() took %1 us").arg(longest / 1000)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(writtenCount(written) == Size || !failed.isEmpty(), 10000);
+        const QByteArray answer = receive(qsizetype(qstrlen("got 16384\n")), 5000);
+        QVERIFY2(answer.startsWith("got "), answer.constData());
+        QCOMPARE(answer.mid(4).trimmed().toLongLong(), writtenCount(written));
+        QCOMPARE(failed.isEmpty(), taken);
+        if (taken)
+            QCOMPARE(writtenCount(written), Size);
+        QVERIFY(m_device->isOpen());
+        QVERIFY(m_device->waitForWritten(1000)); // nothing left queued either way
     }
 
     // Input dropped while a read is under way: the read starts afresh and the next answer comes.
