@@ -310,7 +310,7 @@ bool WinSerialDevice::finishRead()
     m_reading = false;
     DWORD got = 0;
     const bool read = GetOverlappedResult(handleOf(m_handle), &m_read->overlapped, &got, FALSE);
-    got = std::min(got, m_read->size);
+    got = read ? std::min(got, m_read->size) : 0;
     m_pending.append(m_read->bytes, static_cast<qsizetype>(got));
     m_emptyReads = read && got > 0 ? 0 : m_emptyReads + 1;
     // startRead() looks at the line first: a port that has gone away fails it.
