@@ -5,11 +5,13 @@ Runs the shipped files (the zip as users unpack it) in a Wine prefix made for th
 virtual X server, with COM1 of the prefix leading to ombrel-unit (the Linux one) on a
 pseudo-terminal:
   - ombrel-cli.exe: read (by name and as JSON), a verified write that the unit then holds,
+    an upload the unit hangs up on (the port lost, what was sent what reached the unit),
     reset --yes and its bytes, refused input (exit 2, nothing sent), the give-up after 50 polls
     (exit 1), and the pacing of polls, acknowledgements and upload bytes;
   - ombrel.exe: the splash, the main window, Set Up Remote and Get Parameters clicked, checked
-    from the unit's byte log, then Help > Contents on the guide (pictures of both); and the help
-    window opening maximized in a Wine desktop, where Wine places windows as Windows does;
+    from the unit's byte log, then Help > Contents on the guide (pictures of both); the help
+    window opening maximized in a Wine desktop, where Wine places windows as Windows does; and
+    what an idle window costs (CPU time, context switches) with its port open against no port;
   - the installer: a silent per-user install, the installed program starts, the uninstaller
     removes what was installed.
 
