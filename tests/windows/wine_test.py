@@ -42,9 +42,10 @@ POLL_SPACING_MS, DOWNLOAD_TICK_MS, UPLOAD_TICK_MS = 400, 200, 125
 # than 250 ms, and the median gap within 10 ms of the period.
 EARLY_MS, LATE_MS, MEDIAN_MS, MEDIAN_GAPS = 15, 250, 10, 5
 
-# An idle window is measured this long, after settling this long; with its port open it may cost
-# this much more than with no port: the ratio, or the slack on a machine where both are small.
-IDLE_SECONDS, IDLE_SETTLE_SECONDS = 10, 2
+# An idle window is measured this long, after settling this long, this many times in each state;
+# with its port open it may cost this much more than with no port: the ratio, or the slack where
+# both are small (CPU time comes in 10 ms ticks).
+IDLE_SECONDS, IDLE_SETTLE_SECONDS, IDLE_ROUNDS = 10, 2, 2
 IDLE_RATIO, IDLE_CPU_SLACK, IDLE_WAKEUP_SLACK = 1.10, 0.03, 5
 
 MAIN_TITLE = "Kovanstrel 95+ Tarrowin Config"
@@ -520,7 +521,8 @@ class Run:
 
     @staticmethod
     def process_cost(pid):
-        """CPU seconds and context switches of all a process's threads so far."""
+        """CPU seconds and wake-ups (voluntary context switches) of all a process's threads so
+        far."""
         with open(f"/proc/{pid}/stat") as stat:
             fields = stat.read().rsplit(")", 1)[1].split()
         cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
@@ -529,14 +531,14 @@ class Run:
             try:
                 with open(f"/proc/{pid}/task/{task}/status") as status:
                     for line in status:
-                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        if line.startswith("voluntary_ctxt_switches"):
                             switches += int(line.split()[1])
             except OSError:
                 continue
         return cpu, switches
 
     def idle_cost(self, with_port):
-        """ombrel.exe's CPU time and context switches over IDLE_SECONDS with nothing happening,
+        """ombrel.exe's CPU time and wake-ups a second over IDLE_SECONDS with nothing happening,
         with COM1 open on a unit that sends nothing, or with no COM1 at all."""
         if with_port:
             self.start_unit("--speed", "off")
@@ -562,13 +564,22 @@ class Run:
             self.end_program(program)
 
     def test_idle_cost(self):
-        """An idle window with its port open costs what it costs with no port."""
+        """An idle window with its port open costs what it costs with no port. The machine's
+        other work wakes both now and then: each state is measured in turns, and its lowest
+        figures count."""
         self.end_programs()
-        cpu_none, wakeups_none = self.idle_cost(with_port=False)
-        cpu_open, wakeups_open = self.idle_cost(with_port=True)
-        detail = (f"over {IDLE_SECONDS} s idle: COM1 open {cpu_open * 1000:.0f} ms CPU, "
-                  f"{wakeups_open:.0f} context switches/s; no COM1 {cpu_none * 1000:.0f} ms, "
-                  f"{wakeups_none:.0f}/s")
+        rounds = {False: [], True: []}
+        for _ in range(IDLE_ROUNDS):
+            for with_port in (False, True):
+                rounds[with_port].append(self.idle_cost(with_port))
+        cpu_none, wakeups_none = (min(figure) for figure in zip(*rounds[False]))
+        cpu_open, wakeups_open = (min(figure) for figure in zip(*rounds[True]))
+
+        def shown(state):
+            return ", ".join(f"{cpu * 1000:.0f} ms {wakeups:.0f}/s" for cpu, wakeups in rounds[state])
+
+        detail = (f"CPU time and wake-ups over {IDLE_SECONDS} s idle: COM1 open "
+                  f"{shown(True)}; no COM1 {shown(False)}")
         check(cpu_open <= max(cpu_none * IDLE_RATIO, cpu_none + IDLE_CPU_SLACK),
               f"the open port costs CPU time: {detail}")
         check(wakeups_open <= max(wakeups_none * IDLE_RATIO, wakeups_none + IDLE_WAKEUP_SLACK),
