@@ -5,12 +5,14 @@ Runs the shipped files (the zip as users unpack it) in a Wine prefix made for th
 virtual X server, with COM1 of the prefix leading to ombrel-unit (the Linux one) on a
 pseudo-terminal:
   - ombrel-cli.exe: read (by name and as JSON), a verified write that the unit then holds,
+    an upload the unit hangs up on (the port lost, what was sent what reached the unit),
     reset --yes and its bytes, refused input (exit 2, nothing sent), the give-up after 50 polls
     (exit 1), the pacing of polls, acknowledgements and upload bytes, and doctor on COM1 and on
     a port that is not there;
   - ombrel.exe: the splash, the main window, Set Up Remote and Get Parameters clicked, checked
-    from the unit's byte log, then Help > Contents on the guide (pictures of both); and the help
-    window opening maximized in a Wine desktop, where Wine places windows as Windows does;
+    from the unit's byte log, then Help > Contents on the guide (pictures of both); the help
+    window opening maximized in a Wine desktop, where Wine places windows as Windows does; and
+    what an idle window costs (CPU time, context switches) with its port open against no port;
   - the installer: a silent per-user install, the installed program starts, the uninstaller
     removes what was installed.
 
@@ -24,6 +26,7 @@ import glob
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import statistics
@@ -39,6 +42,12 @@ POLL_SPACING_MS, DOWNLOAD_TICK_MS, UPLOAD_TICK_MS = 400, 200, 125
 # themselves, as nothing times the start of a command-line exchange) less 15 ms, none later
 # than 250 ms, and the median gap within 10 ms of the period.
 EARLY_MS, LATE_MS, MEDIAN_MS, MEDIAN_GAPS = 15, 250, 10, 5
+
+# An idle window is measured this long, after settling this long, this many times in each state;
+# with its port open it may cost this much more than with no port: the ratio, or the slack where
+# both are small (CPU time comes in 10 ms ticks).
+IDLE_SECONDS, IDLE_SETTLE_SECONDS, IDLE_ROUNDS = 10, 2, 2
+IDLE_RATIO, IDLE_CPU_SLACK, IDLE_WAKEUP_SLACK = 1.10, 0.03, 5
 
 MAIN_TITLE = "Kovanstrel 95+ Tarrowin Config"
 PRODUCT = "Tarrowin Config"
@@ -295,6 +304,29 @@ class Run:
         where = os.path.relpath(history[0], os.path.join(self.prefix, "drive_c"))
         return f"upload: settings every {describe(gaps_of(settings))} ms; history in C:\\{where}"
 
+    def test_upload_cut_short(self):
+        """The unit hangs up on an upload's k-th setting: the program says the port is lost,
+        and what it says was sent is what reached the unit."""
+        settings = [99, 7, 0, 65, 75, 20]
+        # The bytes before the upload: a poll, 'R' and five acknowledgements, then 'W'.
+        before_upload = 8
+        rows = []
+        for reached in (1, 3, 6):
+            self.start_unit("--settings", "120,5,1,70,85,15", "--speed", "off",
+                            "--hang-up-after", str(before_upload + reached))
+            status, out, err, _ = self.cli("write", ",".join(map(str, settings)))
+            said = (out + err).replace("\n", " ")
+            check(status != 0, f"{reached}: write exited 0: {said!r}")
+            check("Port 1 lost, check the cable" in said, f"{reached}: said {said!r}")
+            got = self.values("in")
+            check(got[before_upload - 1:] == [WRITE, *settings[:reached]],
+                  f"{reached}: the unit got {got}")
+            counted = re.findall(r"(\d) of 6 sent", said)
+            check(all(int(k) == reached for k in counted),
+                  f"{reached}: {reached} reached the unit, the program said {said!r}")
+            rows.append(f"{reached}: {said.strip()!r}")
+        return "; ".join(rows)
+
     def test_reset(self):
         self.start_unit("--speed", "off")
         status, _, err, _ = self.cli("reset", "--yes")
@@ -483,6 +515,90 @@ class Run:
             self.wineserver("-w", timeout=60)
             self.wineserver("-p")
 
+    def process_of(self, name):
+        """The Linux process that runs a Windows program of this prefix, or None."""
+        wanted = f"WINEPREFIX={self.prefix}".encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/comm") as comm:
+                    if comm.read().strip() != name:
+                        continue
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    if wanted in environ.read().split(b"\0"):
+                        return int(entry)
+            except OSError:
+                continue
+        return None
+
+    @staticmethod
+    def process_cost(pid):
+        """CPU seconds and wake-ups (voluntary context switches) of all a process's threads so
+        far."""
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        switches = 0
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/status") as status:
+                    for line in status:
+                        if line.startswith("voluntary_ctxt_switches"):
+                            switches += int(line.split()[1])
+            except OSError:
+                continue
+        return cpu, switches
+
+    def idle_cost(self, with_port):
+        """ombrel.exe's CPU time and wake-ups a second over IDLE_SECONDS with nothing happening,
+        with COM1 open on a unit that sends nothing, or with no COM1 at all."""
+        if with_port:
+            self.start_unit("--speed", "off")
+        else:
+            self.stop_unit()
+            check(not os.path.exists(self.com1), "COM1's link is still there")
+        program = self.start_program(os.path.join(self.program_dir, "ombrel.exe"))
+        try:
+            splash = self.window("^ombrel$", 60, program)
+            self.past_splash(splash, program)
+            pid = self.process_of("ombrel.exe")
+            check(pid is not None, "no ombrel.exe process")
+            time.sleep(IDLE_SETTLE_SECONDS)
+            cpu, switches = self.process_cost(pid)
+            started = time.monotonic()
+            time.sleep(IDLE_SECONDS)
+            cpu_after, switches_after = self.process_cost(pid)
+            took = time.monotonic() - started
+            if with_port:
+                check(self.logged() == [], f"the unit got bytes: {self.values('in')}")
+            return (cpu_after - cpu) * IDLE_SECONDS / took, (switches_after - switches) / took
+        finally:
+            self.end_program(program)
+
+    def test_idle_cost(self):
+        """An idle window with its port open costs what it costs with no port. The machine's
+        other work wakes both now and then: each state is measured in turns, and its lowest
+        figures count."""
+        self.end_programs()
+        rounds = {False: [], True: []}
+        for _ in range(IDLE_ROUNDS):
+            for with_port in (False, True):
+                rounds[with_port].append(self.idle_cost(with_port))
+        cpu_none, wakeups_none = (min(figure) for figure in zip(*rounds[False]))
+        cpu_open, wakeups_open = (min(figure) for figure in zip(*rounds[True]))
+
+        def shown(state):
+            return ", ".join(f"{cpu * 1000:.0f} ms {wakeups:.0f}/s" for cpu, wakeups in rounds[state])
+
+        detail = (f"CPU time and wake-ups over {IDLE_SECONDS} s idle: COM1 open "
+                  f"{shown(True)}; no COM1 {shown(False)}")
+        check(cpu_open <= max(cpu_none * IDLE_RATIO, cpu_none + IDLE_CPU_SLACK),
+              f"the open port costs CPU time: {detail}")
+        check(wakeups_open <= max(wakeups_none * IDLE_RATIO, wakeups_none + IDLE_WAKEUP_SLACK),
+              f"the open port wakes the program: {detail}")
+        return detail
+
     def end_programs(self):
         if self.program is not None:
             self.end_program(self.program)
@@ -580,6 +696,7 @@ class Run:
             ("cli read --json", self.test_read_json),
             ("cli poll pacing", self.test_polls),
             ("cli write verified", self.test_write),
+            ("cli upload cut short", self.test_upload_cut_short),
             ("cli reset --yes", self.test_reset),
             ("cli refused input", self.test_refused),
             ("cli gives up after 50 polls", self.test_give_up),
@@ -587,6 +704,7 @@ class Run:
             ("ombrel.exe", self.test_program),
             ("ombrel.exe help", self.test_help),
             ("ombrel.exe help maximized", self.test_help_maximized),
+            ("ombrel.exe idle cost", self.test_idle_cost),
             ("installer", self.test_installer),
         ]
         only = self.args.only

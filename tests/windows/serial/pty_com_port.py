@@ -2,10 +2,12 @@
 """Runs a Windows test program under Wine with its COM port on a Linux pseudo-terminal, and
 answers on the other end of the line.
 
-    pty_com_port.py [--prefix DIR] [--com N] [--dll-dir DIR ...] -- program.exe [arguments]
+    pty_com_port.py [--prefix DIR] [--com N] [--also-com M ...] [--dll-dir DIR ...]
+                    -- program.exe [arguments]
 
 The pseudo-terminal's slave becomes COM N (1 by default) of the Wine prefix through the
-registry's HKLM\\Software\\Wine\\Ports key (Wine writes the prefix's dosdevices link from it at
+registry's HKLM\\Software\\Wine\\Ports key; each --also-com M maps another pseudo-terminal, held
+open and silent, as COM M (Wine gives the machine's own serial devices the numbers left over) (Wine writes the prefix's dosdevices link from it at
 its next start). Without --prefix a prefix is made for the run in a temporary folder and removed
 afterwards; a given folder without a prefix in it is made one. --dll-dir folders go on WINEPATH,
 where the program finds Qt's and the compiler's DLLs.
@@ -22,6 +24,14 @@ The program asks with one byte at a time:
   'X'  the line goes away: the master side is closed, as when a cable is pulled. From then on
        the CPU time that the program and the prefix's wineserver use is measured for a few
        seconds; more than a little means a loop that polls a dead port without end.
+  'H'  the next four bytes are a count N, the two after them a time T in milliseconds (most
+       significant first): the line stops taking bytes for T ms, as a stalled adapter does (XOFF
+       to the pseudo-terminal, its output flow control on meanwhile), and says "stalled\n" once
+       it has stopped; what the program writes then waits in the driver. Then the line takes up
+       to N bytes and answers "got K\n", K the bytes it took, once N have come or none for a
+       second.
+  'C'  the next byte is a count N: the line goes away as for 'X' as soon as N more bytes have
+       arrived, so a program that writes slowly knows how many of its bytes reached the line.
 
 A Linux pseudo-terminal holds 8 data bits without parity only (the kernel forces CS8 and clears
 PARENB at every change). When the line cannot keep the 7E2 frame set before the start,
@@ -163,14 +173,40 @@ class Line:
         self.pending = b""
         self.echo_left = 0
         self.echo = b""
+        self.close_after = None  # bytes still to arrive before the line goes away
+        self.sink_header = None  # the count after 'H', as it arrives
+        self.sink = None  # [bytes still to take, bytes taken, when the last came]
+        self.held_until = None  # while stalled: when the line takes bytes again
         self.hung_up_at = None
         _, _, cflag, _, _, _, _ = termios.tcgetattr(self.slave)
         self.frame_8n_only = (cflag & termios.CSIZE) != termios.CS7 or not cflag & termios.PARENB
+
+    def stall(self, seconds):
+        iflag, oflag, cflag, lflag, ispeed, ospeed, cc = termios.tcgetattr(self.slave)
+        termios.tcsetattr(self.slave, termios.TCSANOW,
+                          [iflag | termios.IXON, oflag, cflag, lflag, ispeed, ospeed, cc])
+        write_all(self.master, b"\x13")  # XOFF: the program's side stops sending
+        write_all(self.master, b"stalled\n")
+        self.held_until = time.monotonic() + seconds
+
+    def resume(self):
+        # The flow control stays on until the stall's answer: a byte that the line discipline
+        # meets once it is off would reach the program.
+        write_all(self.master, b"\x11")  # XON
+        self.held_until = None
+        if self.sink is not None:
+            self.sink[2] = time.monotonic()
+        log("the line takes bytes again")
 
     def read(self, timeout):
         if self.master is None:
             time.sleep(timeout)
             return
+        if self.held_until is not None:
+            if time.monotonic() >= self.held_until:
+                self.resume()
+            else:
+                timeout = min(timeout, self.held_until - time.monotonic())
         ready, _, _ = select.select([self.master], [], [], timeout)
         if ready:
             try:
@@ -178,9 +214,67 @@ class Line:
             except (BlockingIOError, OSError):
                 pass
         self.serve()
+        if self.sink_stale():
+            self.end_sink()
+
+    def end_sink(self):
+        log("took %d bytes after the stall" % self.sink[1])
+        write_all(self.master, b"got %d\n" % self.sink[1])
+        self.sink = None
+        time.sleep(0.1)  # the XON went through the line discipline long ago; the answer too
+        iflag, oflag, cflag, lflag, ispeed, ospeed, cc = termios.tcgetattr(self.slave)
+        termios.tcsetattr(self.slave, termios.TCSANOW,
+                          [iflag & ~termios.IXON, oflag, cflag, lflag, ispeed, ospeed, cc])
+
+    def sink_stale(self):
+        return (self.sink is not None and self.held_until is None
+                and time.monotonic() - self.sink[2] > 1.0)
+
+    def hang_up(self):
+        log("closing the line")
+        os.close(self.master)
+        os.close(self.slave)
+        self.master = self.slave = None
+        self.hung_up_at = time.monotonic()
 
     def serve(self):
         while self.pending and self.master is not None:
+            if self.sink_header is not None:
+                take = self.pending[:6 - len(self.sink_header)]
+                self.pending = self.pending[len(take):]
+                self.sink_header += take
+                if len(self.sink_header) == 6:
+                    count = int.from_bytes(self.sink_header[:4], "big")
+                    stall_ms = int.from_bytes(self.sink_header[4:], "big")
+                    self.sink_header = None
+                    self.sink = [count, 0, time.monotonic()]
+                    log("stalling for %d ms, then taking %d bytes" % (stall_ms, count))
+                    self.stall(stall_ms / 1000.0)
+                    return
+                continue
+            if self.sink is not None:
+                take = min(self.sink[0], len(self.pending))
+                self.pending = self.pending[take:]
+                self.sink[0] -= take
+                self.sink[1] += take
+                self.sink[2] = time.monotonic()
+                if not self.sink[0]:
+                    self.end_sink()
+                continue
+            if self.close_after is not None:
+                if self.close_after == -1:  # the count itself
+                    self.close_after = self.pending[0]
+                    self.pending = self.pending[1:]
+                    log("closing the line after %d more bytes" % self.close_after)
+                else:
+                    take = min(self.close_after, len(self.pending))
+                    self.pending = self.pending[take:]
+                    self.close_after -= take
+                if self.close_after == 0:
+                    self.close_after = None
+                    self.pending = b""
+                    self.hang_up()
+                continue
             if self.echo_left:
                 take = self.pending[:self.echo_left]
                 self.pending = self.pending[len(take):]
@@ -199,11 +293,11 @@ class Line:
             elif request == b"E":
                 self.echo_left = 256
             elif request == b"X":
-                log("closing the line")
-                os.close(self.master)
-                os.close(self.slave)
-                self.master = self.slave = None
-                self.hung_up_at = time.monotonic()
+                self.hang_up()
+            elif request == b"H":
+                self.sink_header = b""
+            elif request == b"C":
+                self.close_after = -1
             else:
                 log("unexpected byte %r" % request)
 
@@ -219,6 +313,8 @@ def main():
                                      description=__doc__.split("\n\n")[0])
     parser.add_argument("--prefix", help="Wine prefix (made when missing; default: a temporary one)")
     parser.add_argument("--com", type=int, default=1, help="COM number of the line (default 1)")
+    parser.add_argument("--also-com", type=int, action="append", default=[],
+                        help="another COM number, on a silent pseudo-terminal")
     parser.add_argument("--dll-dir", action="append", default=[], help="folder for WINEPATH")
     arguments = sys.argv[1:]
     if "--" not in arguments or arguments.index("--") == len(arguments) - 1:
@@ -237,6 +333,7 @@ def main():
     env = wine_env(prefix, options.dll_dir)
 
     line = Line()
+    others = []  # the --also-com pseudo-terminals, master and slave
     status = 1
     try:
         if not os.path.exists(os.path.join(prefix, "system.reg")):
@@ -244,9 +341,15 @@ def main():
             subprocess.run(["wine", "wineboot", "-i"], env=env, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         com = "COM%d" % options.com
-        subprocess.run(["wine", "reg", "add", r"HKLM\Software\Wine\Ports", "/v", com, "/d",
-                        line.path, "/f"], env=env, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        mapped = {options.com: line.path}
+        for number in options.also_com:
+            master, slave = os.openpty()
+            others.append((master, slave))
+            mapped[number] = os.ttyname(slave)
+        for number, path in mapped.items():
+            subprocess.run(["wine", "reg", "add", r"HKLM\Software\Wine\Ports", "/v",
+                            "COM%d" % number, "/d", path, "/f"], env=env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Wine writes dosdevices\comN from the key when it starts again.
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
@@ -289,6 +392,9 @@ def main():
         return status
     finally:
         line.close()
+        for fds in others:
+            for fd in fds:
+                os.close(fd)
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         if temporary:
             subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)

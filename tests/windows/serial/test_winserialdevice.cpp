@@ -3,7 +3,10 @@
 //   'S' the line's settings as the pseudo-terminal holds them, one text line
 //   'E' echoes the next 256 bytes
 //   'X' closes the line, as a pulled cable does (and measures this program's CPU time after it)
+//   'H' n (four bytes) stalls the line for a second, then takes up to n bytes, answers "got k"
+//   'C' n closes the line as soon as n more bytes have arrived
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +41,17 @@ const QStringList RawOff = {
     QStringLiteral("istrip"),  QStringLiteral("opost"), QStringLiteral("icanon"),
     QStringLiteral("echo"),    QStringLiteral("isig"),  QStringLiteral("iexten"),
 };
+
+// Between two bytes of an upload.
+constexpr int UploadTickMs = 125;
+
+qint64 writtenCount(const QSignalSpy &written)
+{
+    qint64 count = 0;
+    for (const QList<QVariant> &signal : written)
+        count += signal.at(0).toLongLong();
+    return count;
+}
 
 qint32 comNumber()
 {
@@ -192,16 +206,86 @@ private slots:
         for (int value = 0; value < 256; ++value)
             all += static_cast<char>(value);
         QSignalSpy announced(m_device, &SerialDevice::received);
+        QSignalSpy written(m_device, &SerialDevice::written);
         m_device->discardPendingInput();
         QCOMPARE(m_device->write('E'), qint32(SioOk));
         for (const char byte : all)
             QCOMPARE(m_device->write(static_cast<quint8>(byte)), qint32(SioOk));
+        // Each byte is counted once the driver has taken it, and all of them are.
+        QVERIFY(m_device->waitForWritten(2000));
+        QCOMPARE(writtenCount(written), all.size() + 1);
 
         // Left to the device's own look at the port: no read from here until it says so.
         QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 3000);
         const QByteArray back = receive(all.size());
         QCOMPARE(back.size(), all.size());
         QCOMPARE(back, all);
+    }
+
+    // A stalled line: write() never waits for it, and each byte is counted once the driver has
+    // taken it, no more and no fewer. A short stall holds the bytes in the driver until the line
+    // takes them; one longer than the write time-out fails the writes: nothing more is counted,
+    // and the device stays open.
+    void stalledLine_data()
+    {
+        QTest::addColumn<int>("stallMs");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("shorter than the write time-out") << 20 << true;
+        QTest::newRow("longer than the write time-out") << 1000 << false;
+    }
+
+    void stalledLine()
+    {
+        QFETCH(int, stallMs);
+        QFETCH(bool, taken);
+        constexpr quint32 Size = 16 * 1024;
+        QCOMPARE(m_device->write('H'), qint32(SioOk));
+        for (const int shift : {24, 16, 8, 0})
+            QCOMPARE(m_device->write(static_cast<quint8>(Size >> shift)), qint32(SioOk));
+        for (const int shift : {8, 0})
+            QCOMPARE(m_device->write(static_cast<quint8>(stallMs >> shift)), qint32(SioOk));
+        QCOMPARE(receive(8), QByteArray("stalled\n"));
+
+        QSignalSpy written(m_device, &SerialDevice::written);
+        QSignalSpy failed(m_device, &SerialDevice::writeFailed);
+        QElapsedTimer writing;
+        writing.start();
+        qint64 longest = 0;
+        for (quint32 value = 0; value < Size; ++value) {
+            const qint64 before = writing.nsecsElapsed();
+            QCOMPARE(m_device->write(static_cast<quint8>(value)), qint32(SioOk));
+            longest = qMax(longest, writing.nsecsElapsed() - before);
+        }
+        QVERIFY2(longest < 10'000'000,
+                 qPrintable(QStringLiteral("a write() took %1 us").arg(longest / 1000)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(writtenCount(written) == Size || !failed.isEmpty(), 10000);
+        const QByteArray answer = receive(qsizetype(qstrlen("got 16384\n")), 5000);
+        QVERIFY2(answer.startsWith("got "), answer.constData());
+        QCOMPARE(answer.mid(4).trimmed().toLongLong(), writtenCount(written));
+        QCOMPARE(failed.isEmpty(), taken);
+        if (taken)
+            QCOMPARE(writtenCount(written), Size);
+        QVERIFY(m_device->isOpen());
+        QVERIFY(m_device->waitForWritten(1000)); // nothing left queued either way
+    }
+
+    // Input dropped while a read is under way: the read starts afresh and the next answer comes.
+    void discardedInputThenTheNextAnswer()
+    {
+        QSignalSpy announced(m_device, &SerialDevice::received);
+        QCOMPARE(m_device->write('E'), qint32(SioOk));
+        for (int value = 0; value < 256; ++value)
+            QCOMPARE(m_device->write(static_cast<quint8>(value)), qint32(SioOk));
+        QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 3000);
+        QTest::qWait(300); // the whole echo is in
+        m_device->discardPendingInput();
+        QVERIFY(m_device->takeReceived().isEmpty());
+        QTest::qWait(100);
+        QVERIFY(m_device->takeReceived().isEmpty());
+        const Settings line = askSettings();
+        QCOMPARE(line.at(QStringLiteral("speed")), QStringLiteral("9600"));
+        QVERIFY(m_device->isOpen());
     }
 
     // The program's way in: the serial functions on the unit's port index, then a pulled cable.
@@ -225,15 +309,29 @@ private slots:
         QCOMPARE(line["ixon"], QStringLiteral("0"));
     }
 
-    // The line goes away under the open port: the layer hears it once, counts the port as not
-    // open, and nothing keeps polling it (the harness measures the CPU time meanwhile).
+    // The line goes away under the open port while bytes are written to it, one at a time as an
+    // upload does: the bytes counted as written are the ones that reached the line, the layer
+    // hears of the loss once, counts the port as not open, and nothing keeps polling it (the
+    // harness measures the CPU time meanwhile).
     void pulledCableEndsInLost()
     {
         const qint32 index = comNumber() - 1;
         QSignalSpy lost(sioEvents(), &SioEvents::portLost);
-        QCOMPARE(SioPutc(index, 'X'), qint32(SioOk));
+        QSignalSpy written(sioEvents(), &SioEvents::bytesWritten);
+        constexpr int Reaching = 3;
+        QCOMPARE(SioPutc(index, 'C'), qint32(SioOk));
+        QCOMPARE(SioPutc(index, Reaching), qint32(SioOk));
+        for (int byte = 0; byte < Reaching + 3 && SioIsOpen(index); ++byte) {
+            QTest::qWait(UploadTickMs);
+            if (SioIsOpen(index))
+                (void)SioPutc(index, 'a' + byte); // fails once the line is gone
+        }
 
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 3000);
+        qint64 counted = 0;
+        for (const QList<QVariant> &signal : written)
+            counted += signal.at(1).toLongLong();
+        QCOMPARE(counted, qint64(2 + Reaching));
         QCOMPARE(lost.first().first().toInt(), index);
         QVERIFY(SioPortLost(index));
         QVERIFY(!SioIsOpen(index));
