@@ -72,7 +72,9 @@ void prepareHelpEngine()
     setVariable(glIntegration, QByteArrayLiteral("none"));
     // The platform reads the variable the first time it is asked about OpenGL and keeps the
     // answer; ask now, so that the answer holds after the environment is put back.
-    if (QGuiApplication::platformName() == u"xcb")
+    // Before the application object there is no platform to ask (Qt 6.8 crashes): it then
+    // reads the variable as it starts.
+    if (qGuiApp && QGuiApplication::platformName() == u"xcb")
         QOpenGLContext::supportsThreadedOpenGL();
 }
 
