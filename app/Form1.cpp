@@ -23,7 +23,7 @@
 #include "help/HelpFile.h"
 #include "help/HelpLauncher.h"
 #include "ports/Form3.h"
-#include "ports/PortDeviceHint.h"
+#include "ports/PortTroubleTip.h"
 #include "protocol/UnitProtocol.h"
 #include "unit/UnitPort.h"
 #include "widgets/Appearance.h"
@@ -60,14 +60,6 @@ int clockLineWidth(const QLineEdit *box)
     }
     const QMargins margins = box->textMargins() + box->contentsMargins();
     return widest + margins.left() + margins.right() + 2 * LineEditSideMargin + 1;
-}
-
-// A status line's tooltip when the unit could not be reached on the chosen port: why, when
-// known, then which device the COM number is and which other ports the system lists.
-QString portChoiceTip(const QString &reason, qint16 portNumber)
-{
-    const QString hint = portChoiceHint(portNumber, systemSerialPorts());
-    return reason.isEmpty() ? hint : reason + u'\n' + hint;
 }
 
 // A text box the program writes and the user may type into without effect.
@@ -258,11 +250,11 @@ void Form1::Form_Load()
 
     const UnitPort::Outcome outcome = m_state.port.openFirstPort();
     showStatus(outcome.text);
-    // The status line's text is fixed; why the port would not open, and which port may be the
-    // unit's, is one hover away. What to do about a port this user may not open is said in
-    // plain words once the window shows.
+    // The status line's text is fixed; why the port would not open, what is wrong with it and
+    // which port may be the unit's, is one hover away (a port that opens costs no look). What to
+    // do about a port this user may not open is said in plain words once the window shows.
     if (!outcome.opened)
-        Status->setToolTip(portChoiceTip(outcome.reason, m_state.port.PortNumber()));
+        Status->setToolTip(portTroubleTip(outcome.reason, m_state.port.PortNumber(), false));
     m_pendingAdvice = outcome.advice;
 
     ConsoleVariables &variables = m_state.variables;
@@ -310,14 +302,15 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 }
 
 // A set-up that gave up, or a lost port that would not open again, may mean the unit hangs on
-// another port: the status line's tooltip names the devices.
+// another port, or that something stands in the way on this one: the status line's tooltip says
+// what the doctor finds and names the devices.
 void Form1::Console_ExchangeEnded(const ExchangeResult &result)
 {
     using Ending = ExchangeResult::Ending;
     const bool gaveUp =
         result.exchange == ExchangeResult::Exchange::SetUp && result.ending == Ending::GaveUp;
     if (gaveUp || result.ending == Ending::PortNotBack)
-        Status->setToolTip(portChoiceTip(QString(), result.portNumber));
+        Status->setToolTip(portTroubleTip(QString(), result.portNumber, m_state.port.isOpen()));
 }
 
 void Form1::ComPorts_Click()

@@ -6,7 +6,9 @@
 #include <QMap>
 #include <QRegularExpression>
 
-#include "DeviceHolders.h"
+#include <algorithm>
+
+#include "serial/DeviceHolders.h"
 
 using Verdict = Finding::Verdict;
 
@@ -23,6 +25,13 @@ const QMap<QString, QString> UsualDrivers = {
 
 // A budget the unit's replies must fit: the set-up reads a poll's reply 200 ms after sending it.
 constexpr int LatencyProblemMs = 100;
+
+bool isRunning(const QString &processRoot, const QString &program)
+{
+    const QList<RunningProcess> processes = runningProcesses(processRoot);
+    return std::any_of(processes.cbegin(), processes.cend(),
+                       [&](const RunningProcess &process) { return process.program == program; });
+}
 
 QString usbIds(const TtyFacts &facts)
 {

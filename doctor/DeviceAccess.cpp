@@ -22,20 +22,7 @@ DeviceNode DeviceNode::of(const QString &path)
     node.uid = status.st_uid;
     node.gid = status.st_gid;
     node.mode = status.st_mode & 0777;
-    node.charDevice = S_ISCHR(status.st_mode);
-    node.rdev = status.st_rdev;
-    node.dev = status.st_dev;
-    node.ino = status.st_ino;
     return node;
-}
-
-bool DeviceNode::isSameAs(const DeviceNode &other) const
-{
-    if (!exists || !other.exists)
-        return false;
-    if (charDevice && other.charDevice)
-        return rdev == other.rdev;
-    return dev == other.dev && ino == other.ino;
 }
 
 QString modeText(uint mode)

@@ -14,14 +14,8 @@ struct DeviceNode
     uint uid = 0;
     uint gid = 0;
     uint mode = 0; // the permission bits, 0777 at most
-    bool charDevice = false;
-    quint64 rdev = 0; // the device number of a character device
-    quint64 dev = 0;  // the file itself: its file system and inode
-    quint64 ino = 0;
 
     static DeviceNode of(const QString &path);
-    // Another name of the same device, or the same file.
-    bool isSameAs(const DeviceNode &other) const;
 };
 
 // Who may open the device, against the user the process runs as and the groups of its login,

@@ -4,7 +4,7 @@
 
 #include "AdapterChecks.h"
 #include "DeviceAccess.h"
-#include "DeviceHolders.h"
+#include "HoldersFinding.h"
 #include "TtyFacts.h"
 
 using Verdict = Finding::Verdict;
@@ -64,7 +64,8 @@ QList<Finding> diagnosePort(qint16 portNumber, const DoctorSystem &system)
     const TtyFacts facts = readTtyFacts(system.roots.sysfs, ttyName);
     findings << adapterFinding(device.path, facts);
     findings << accessFinding(node, system.identity, system.roots);
-    findings << holdersFinding(node, deviceHolders(system.roots.proc, node, system.identity.pid));
+    findings << holdersFinding(
+        device.path, findDeviceHolders(device.path, system.roots.proc, system.identity.pid));
     for (const std::optional<Finding> &finding :
          {modemManagerFinding(facts, system.roots), brlttyFinding(facts, system.roots),
           latencyFinding(facts),

@@ -18,6 +18,10 @@ struct DoctorSystem
     ProcessIdentity identity;
     QList<SerialPortEntry> ports;
     EnvironmentLookup environment;
+    // This program has the port open itself (a set-up that gave up). Windows lets one program
+    // have a port, so it is not opened again to see whether another has it; on Linux the search
+    // for holders leaves this process out anyway.
+    bool portOpenHere = false;
 
     static DoctorSystem thisMachine();
 };

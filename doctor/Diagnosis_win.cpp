@@ -143,13 +143,17 @@ QList<Finding> diagnosePort(qint16 portNumber, const DoctorSystem &system)
             description = port.description;
     }
 
-    // Opened and closed at once, nothing sent: whether the port is there and free.
-    const std::wstring path = (QStringLiteral("\\\\.\\") + name).toStdWString();
-    const HANDLE port = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const DWORD error = port == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    if (port != INVALID_HANDLE_VALUE)
-        CloseHandle(port);
+    // Opened and closed at once, nothing sent: whether the port is there and free. One this
+    // program has open is there, and whether another has it too cannot be told.
+    DWORD error = ERROR_SUCCESS;
+    if (!system.portOpenHere) {
+        const std::wstring path = (QStringLiteral("\\\\.\\") + name).toStdWString();
+        const HANDLE port = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = port == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        if (port != INVALID_HANDLE_VALUE)
+            CloseHandle(port);
+    }
 
     QList<Finding> findings;
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
@@ -174,8 +178,10 @@ QList<Finding> diagnosePort(qint16 portNumber, const DoctorSystem &system)
                             QStringLiteral("Close that program (a serial monitor, another "
                                            "ombrel) and try again.")};
     } else if (error == ERROR_SUCCESS) {
-        findings << Finding{Finding::Check::InUse, Verdict::Ok,
-                            QStringLiteral("No other program has %1 open.").arg(name), QString()};
+        if (!system.portOpenHere)
+            findings << Finding{Finding::Check::InUse, Verdict::Ok,
+                                QStringLiteral("No other program has %1 open.").arg(name),
+                                QString()};
     } else if (!portMissing(findings)) {
         findings << Finding{
             Finding::Check::InUse, Verdict::Problem,

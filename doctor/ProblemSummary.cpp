@@ -1,5 +1,8 @@
 #include "ProblemSummary.h"
 
+#include "Diagnosis.h"
+#include "serial/Sio.h"
+
 QString problemsTooltip(const QList<Finding> &findings)
 {
     QList<Finding> problems;
@@ -19,4 +22,13 @@ QString problemsTooltip(const QList<Finding> &findings)
                     .arg(problems[1].seen)
                     .arg(problems.size() - 2);
     return text;
+}
+
+QString portProblemsTooltip(qint32 portNumber, bool portOpenHere)
+{
+    if (portNumber < 1 || portNumber > SioHighestPortIndex + 1)
+        return QString();
+    DoctorSystem system = DoctorSystem::thisMachine();
+    system.portOpenHere = portOpenHere;
+    return problemsTooltip(diagnosePort(static_cast<qint16>(portNumber), system));
 }

@@ -16,6 +16,7 @@
 #include "common/BuiltInSettings.h"
 #include "common/NumberText.h"
 #include "PortDeviceHint.h"
+#include "PortTroubleTip.h"
 #include "unit/UnitPort.h"
 #include "widgets/Appearance.h"
 #include "widgets/SingleWindow.h"
@@ -128,13 +129,12 @@ void Form3::Command1_Click()
 {
     const UnitPort::Outcome outcome = m_port.open();
     Text2->setText(outcome.text);
-    // The outcome's text is fixed; why the port would not open, and which device the number
-    // means beside the other ports listed, is one hover away. What to do about a port this user
-    // may not open is said once in plain words.
-    QString tip = outcome.reason;
-    if (const std::optional<qint16> number = portNumberIn(Text1->text()); !outcome.opened && number)
-        tip += u'\n' + portChoiceHint(*number, systemSerialPorts());
-    Text2->setToolTip(tip);
+    // The outcome's text is fixed; why the port would not open, what is wrong with it and which
+    // device the number means beside the other ports listed, is one hover away. What to do about a
+    // port this user may not open is said once in plain words.
+    const std::optional<qint16> number = portNumberIn(Text1->text());
+    Text2->setToolTip(!outcome.opened && number ? portTroubleTip(outcome.reason, *number, false)
+                                                : outcome.reason);
     if (!outcome.advice.isEmpty()) {
         QMessageBox box(QMessageBox::NoIcon, BuiltInSettings::ProgramName, outcome.advice,
                         QMessageBox::Ok, this);

@@ -28,9 +28,22 @@ QString programName(const QDir &process)
     return QString::fromLocal8Bit(fileText(process.filePath(QStringLiteral("comm")))).trimmed();
 }
 
-bool holds(const QDir &process, const DeviceIdentity &device)
+// The table's folders that are processes, by process number.
+QList<qint64> processIds(const QDir &root)
 {
-    const QDir descriptors(process.filePath(QStringLiteral("fd")));
+    QList<qint64> ids;
+    for (const QString &name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 processId = name.toLongLong(&number);
+        if (number && processId > 0)
+            ids.append(processId);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+bool holds(const QDir &descriptors, const DeviceIdentity &device)
+{
     // System: the links of a real table lead to devices and sockets, which are no files.
     const QStringList names = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
                                                     QDir::NoDotAndDotDot);
@@ -41,26 +54,40 @@ bool holds(const QDir &process, const DeviceIdentity &device)
 
 } // namespace
 
-QList<DeviceHolder> deviceHolders(const QString &device, const QString &processRoot)
+HolderSearch findDeviceHolders(const QString &device, const QString &processRoot, qint64 leftOut)
 {
     const DeviceIdentity wanted = deviceIdentity(device);
     if (!wanted.isDevice())
         return {};
-    QList<DeviceHolder> holders;
+    HolderSearch found;
     const QDir root(processRoot);
-    for (const QString &name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 processId = name.toLongLong(&number);
-        if (!number || processId <= 0)
+    for (const qint64 processId : processIds(root)) {
+        if (processId == leftOut)
             continue;
-        const QDir process(root.filePath(name));
-        if (holds(process, wanted))
-            holders.append({processId, programName(process)});
+        const QDir process(root.filePath(QString::number(processId)));
+        const QDir descriptors(process.filePath(QStringLiteral("fd")));
+        if (!descriptors.exists()) // ended meanwhile
+            continue;
+        if (!descriptors.isReadable())
+            ++found.unseen;
+        else if (holds(descriptors, wanted))
+            found.holders.append({processId, programName(process)});
     }
-    std::sort(holders.begin(), holders.end(), [](const DeviceHolder &a, const DeviceHolder &b) {
-        return a.processId < b.processId;
-    });
-    return holders;
+    return found;
+}
+
+QList<DeviceHolder> deviceHolders(const QString &device, const QString &processRoot)
+{
+    return findDeviceHolders(device, processRoot).holders;
+}
+
+QList<RunningProcess> runningProcesses(const QString &processRoot)
+{
+    const QDir root(processRoot);
+    QList<RunningProcess> processes;
+    for (const qint64 processId : processIds(root))
+        processes.append({processId, programName(QDir(root.filePath(QString::number(processId))))});
+    return processes;
 }
 
 QString inUseText(const QList<DeviceHolder> &holders)

@@ -1,6 +1,6 @@
 // The main window on a fitter's ordinary paths: the clock line shows its whole text in the
-// user's locale, the status line's tooltip names the ports when the unit could not be reached,
-// and the setting fields take no edits while an upload runs.
+// user's locale, the status line's tooltip names the ports and what stands in the way when the
+// unit could not be reached, and the setting fields take no edits while an upload runs.
 
 #include <QtTest>
 
@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 
 #include "app/Form1.h"
@@ -28,6 +29,8 @@ private slots:
     void clockLineShowsItsWholeText();
     void statusTipNamesThePortsWhenThePortWouldNotOpen();
     void statusTipNamesThePortsWhenTheSetUpGaveUp();
+    void statusTipSaysWhatStandsInTheWay_data();
+    void statusTipSaysWhatStandsInTheWay();
     void settingFieldsTakeNoEditsDuringAnUpload_data();
     void settingFieldsTakeNoEditsDuringAnUpload();
 
@@ -149,6 +152,67 @@ void MainWindowPathsTest::statusTipNamesThePortsWhenTheSetUpGaveUp()
     form->console().Command5_Click(); // the next text has no tip of its own
     QCOMPARE(form->Status->text(), QStringLiteral("Receiving speed data 0"));
     QCOMPARE(form->Status->toolTip(), QString());
+}
+
+void MainWindowPathsTest::statusTipSaysWhatStandsInTheWay_data()
+{
+    QTest::addColumn<bool>("heldOpen"); // a pseudo-terminal sleep holds, else a missing device
+    QTest::addColumn<QString>("status");
+    // The line that tells what is wrong; <dev> is the device, <pid> the holder's process id.
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("the port would not open")
+        << false << "Could not open Port 1"
+        << "COM1 is <dev>, and there is no such device. Plug in the cable or its USB adapter, or "
+           "choose the COM number it has: ombrel-cli ports lists them.";
+    QTest::newRow("the set-up gave up")
+        << true << "Error connecting did you cycle power?"
+        << "sleep (process <pid>) has <dev> open. Close that program, or end it with kill <pid>: "
+           "two programs on one line take each other's bytes.";
+}
+
+// The tooltip tells what is wrong with the port after why it would not open, and before which
+// device the number means; the status line's text stays what it is.
+void MainWindowPathsTest::statusTipSaysWhatStandsInTheWay()
+{
+    QFETCH(bool, heldOpen);
+    QFETCH(QString, status);
+    QFETCH(QString, problem);
+    PseudoTerminal unit; // a line on which nothing answers
+    QProcess holder;
+    QString device = QStringLiteral("/nonexistent/ttyUSB0");
+    if (heldOpen) {
+        QVERIFY(unit.isValid());
+        device = unit.slavePath();
+        holder.setStandardInputFile(device);
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(holder.waitForStarted());
+    }
+    setSystemSerialPortsSource([] { return QList<SerialPortEntry>(); });
+    qputenv("OMBREL_COM1", device.toLocal8Bit());
+    Form1 *form = load();
+    if (heldOpen) {
+        form->console().Command1_Click();
+        for (int tick = 0; tick < 2 * UnitConsole::MaxConnectAttempts - 1; ++tick)
+            form->console().Timer2_Timer();
+    }
+    const QString tip = form->Status->toolTip();
+    const qint64 holderId = holder.processId();
+    holder.kill();
+    holder.waitForFinished();
+
+    QCOMPARE(form->Status->text(), status);
+    problem.replace(QStringLiteral("<dev>"), device)
+        .replace(QStringLiteral("<pid>"), QString::number(holderId));
+    QStringList lines = tip.split(u'\n');
+    QVERIFY2(lines.size() >= 2, qPrintable(tip));
+    QVERIFY2(
+        lines.takeLast().startsWith(QStringLiteral("COM1 is %1, set by OMBREL_COM1").arg(device)),
+        qPrintable(tip));
+    if (!heldOpen) // why it would not open
+        QVERIFY2(lines.takeFirst().startsWith(QStringLiteral("Nothing at ") + device),
+                 qPrintable(tip));
+    QVERIFY2(!lines.isEmpty() && lines.constFirst() == problem, qPrintable(tip));
 }
 
 void MainWindowPathsTest::settingFieldsTakeNoEditsDuringAnUpload_data()

@@ -60,6 +60,10 @@ public:
         QVERIFY(QFile::link(target, path(relative)));
     }
 
+    // The device file made a link to a real device: only a device is known by every name that
+    // leads to it, as the programs holding it open name it.
+    void makeRealDevice(const QString &name) { link("dev/" + name, QStringLiteral("/dev/null")); }
+
     // The device's group, as the group file lists it with these members.
     void setDialoutMembers(const QStringList &members)
     {
@@ -122,6 +126,18 @@ public:
         for (qsizetype fd = 0; fd < openFiles.size(); ++fd)
             link(folder + "/fd/" + QString::number(fd), openFiles[fd]);
     }
+    // The process's open files kept from every user but root, as another user's are.
+    void closeProcess(qint64 pid)
+    {
+        const QString fds = path("proc/" + QString::number(pid) + "/fd");
+        QVERIFY(QFile::setPermissions(fds, QFile::ExeOwner));
+        m_closed << fds;
+    }
+    ~FakeSystem()
+    {
+        for (const QString &fds : std::as_const(m_closed))
+            QFile::setPermissions(fds, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 
     static constexpr QFile::Permissions ReadWriteOwnerAndGroup =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
@@ -136,6 +152,7 @@ private:
     }
 
     QTemporaryDir m_folder;
+    QStringList m_closed; // the fd folders closeProcess() closed, opened again at the end
     DoctorSystem m_system;
     QMap<QString, QString> m_environment;
 };

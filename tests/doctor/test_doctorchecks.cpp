@@ -46,6 +46,13 @@ void ch340(FakeSystem &system)
     system.addUsbTty("ttyUSB0", "1a86", "7523", "USB Serial", "ch341", "188:0");
 }
 
+// The same, its device a real one, which programs may hold open.
+void heldCh340(FakeSystem &system)
+{
+    ch340(system);
+    system.makeRealDevice("ttyUSB0");
+}
+
 } // namespace
 
 class TestDoctorChecks : public QObject
@@ -270,7 +277,7 @@ void TestDoctorChecks::inUse_data()
     addRow(
         "nobody holds it",
         [](FakeSystem &system) {
-            ch340(system);
+            heldCh340(system);
             system.write("other", QByteArray());
             system.addProcess(100, "bash", {system.path("other")});
         },
@@ -278,7 +285,7 @@ void TestDoctorChecks::inUse_data()
     addRow(
         "a serial monitor holds it",
         [](FakeSystem &system) {
-            ch340(system);
+            heldCh340(system);
             system.addProcess(4242, "minicom", {system.path("other"), system.path("dev/ttyUSB0")});
         },
         problem, "minicom (process 4242) has <dev> open.",
@@ -287,7 +294,7 @@ void TestDoctorChecks::inUse_data()
     addRow(
         "two hold it",
         [](FakeSystem &system) {
-            ch340(system);
+            heldCh340(system);
             system.addProcess(4242, "minicom", {system.path("dev/ttyUSB0")});
             system.addProcess(4300, "ombrel", {system.path("dev/ttyUSB0")});
         },
@@ -297,7 +304,7 @@ void TestDoctorChecks::inUse_data()
     addRow(
         "held under another name",
         [](FakeSystem &system) {
-            ch340(system);
+            heldCh340(system);
             system.link("dev/serial/by-id/usb-1a86_USB_Serial-if00-port0",
                         system.path("dev/ttyUSB0"));
             system.addProcess(4242, "screen",
@@ -306,10 +313,26 @@ void TestDoctorChecks::inUse_data()
         problem, "screen (process 4242) has <dev> open.",
         "Close that program, or end it with kill 4242: two programs on one line take each "
         "other's bytes.");
+    // Root looks at every process; another user only counts those it may not.
+    const bool root = geteuid() == 0;
+    addRow(
+        "held by a program not looked at",
+        [](FakeSystem &system) {
+            heldCh340(system);
+            system.addProcess(4242, "minicom", {system.path("dev/ttyUSB0")});
+            system.closeProcess(4242);
+        },
+        root ? problem : ok,
+        root ? "minicom (process 4242) has <dev> open."
+             : "No other program has <dev> open. (1 programs of other users could not be looked "
+               "at; run as root to see them too.)",
+        root ? "Close that program, or end it with kill 4242: two programs on one line take each "
+               "other's bytes."
+             : "");
     addRow(
         "only by the program that asks",
         [](FakeSystem &system) {
-            ch340(system);
+            heldCh340(system);
             system.identity().pid = 77;
             system.addProcess(77, "ombrel-cli", {system.path("dev/ttyUSB0")});
         },

@@ -2,11 +2,16 @@
 #include <QDeadlineTimer>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <set>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "ports/Form3.h"
 #include "serial/PortNames.h"
@@ -17,6 +22,17 @@
 
 // The Ports window: every change of the number closes the port selected so far and takes the
 // new number; OK opens the port and reports the outcome.
+// Whether another program holds the device's lock.
+static bool lockedElsewhere(const QString &device)
+{
+    const int descriptor = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NOCTTY);
+    if (descriptor < 0)
+        return false;
+    const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0;
+    ::close(descriptor);
+    return locked;
+}
+
 // The program's port owner, which the Ports window is given.
 static UnitPort &port()
 {
@@ -39,6 +55,8 @@ private slots:
     void loadingAfterANumberThatCannotBeAPortOpensTheNumberShown();
     void showingWhileOpenBringsTheSameWindowForward();
     void tooltipNamesTheChosenPortsDevice();
+    void outcomeTipSaysWhatStandsInTheWay_data();
+    void outcomeTipSaysWhatStandsInTheWay();
 
 private:
     // Types into the number field as a user would, after selecting its whole text;
@@ -292,6 +310,64 @@ void TestForm3::tooltipNamesTheChosenPortsDevice()
     QVERIFY2(
         box->toolTip().startsWith(QStringLiteral("COM5 is /dev/ttyUSB7 (set by OMBREL_COM5).")),
         qPrintable(box->toolTip()));
+}
+
+void TestForm3::outcomeTipSaysWhatStandsInTheWay_data()
+{
+    QTest::addColumn<bool>("locked"); // a pseudo-terminal flock holds locked, else a missing device
+    // The lines of the tip: why it would not open, then what is wrong, then which device COM3 is.
+    // <dev> is the device, <pid> the holder's process id.
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("no such device")
+        << false << "Nothing at <dev>: is the cable or its adapter plugged in?"
+        << "COM3 is <dev>, and there is no such device. Plug in the cable or its USB adapter, or "
+           "choose the COM number it has: ombrel-cli ports lists them.";
+    QTest::newRow("another program has it")
+        << true << "No access to <dev>: in use by flock (process <pid>)"
+        << "flock (process <pid>) has <dev> open. Close that program, or end it with kill <pid>: "
+           "two programs on one line take each other's bytes.";
+}
+
+// After OK fails, the outcome line's tooltip says what the doctor finds, between why the port
+// would not open and which device the number means; the outcome's text stays what it is.
+void TestForm3::outcomeTipSaysWhatStandsInTheWay()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, reason);
+    QFETCH(QString, problem);
+    PseudoTerminal line;
+    QProcess holder;
+    QString device = QStringLiteral("/nonexistent/ombrel-test-port");
+    if (locked) {
+        QVERIFY(line.isValid());
+        device = line.slavePath();
+        // --close: the lock stays with flock alone, not with the command it runs.
+        holder.start(QStringLiteral("flock"), {QStringLiteral("--close"), device,
+                                               QStringLiteral("sleep"), QStringLiteral("30")});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY(lockedElsewhere(device));
+    }
+    pointPortAt(3, device);
+    Form3::showWindow(port());
+    typeOverNumber(QStringLiteral("3"));
+    QTest::mouseClick(Form3::instance()->Command1, Qt::LeftButton);
+    const QString tip = Form3::instance()->Text2->toolTip();
+    const qint64 holderId = holder.processId();
+    holder.kill();
+    holder.waitForFinished();
+
+    QCOMPARE(Form3::instance()->Text2->text(), QStringLiteral("Could not open Port 3"));
+    for (QString *text : {&reason, &problem})
+        text->replace(QStringLiteral("<dev>"), device)
+            .replace(QStringLiteral("<pid>"), QString::number(holderId));
+    const QStringList lines = tip.split(u'\n');
+    QVERIFY2(lines.size() >= 3, qPrintable(tip));
+    QCOMPARE(lines[0], reason);
+    QCOMPARE(lines[1], problem);
+    QVERIFY2(lines.constLast().startsWith(QStringLiteral("COM3 is %1").arg(device)),
+             qPrintable(tip));
 }
 
 QTEST_MAIN(TestForm3)

@@ -24,6 +24,7 @@ struct TableProcess
     QByteArray cmdline;
     QByteArray comm;
     QStringList descriptors;
+    bool closed = false; // its fd folder has no read bit: only root may list it
 };
 using ProcessTable = QList<TableProcess>;
 
@@ -55,8 +56,20 @@ bool makeTable(const QString &root, const ProcessTable &table, const QString &re
             if (!QFile::link(target, link))
                 return false;
         }
+        if (process.closed &&
+            !QFile::setPermissions(folder.filePath(QStringLiteral("fd")), QFile::ExeOwner))
+            return false;
     }
     return true;
+}
+
+// The folders a table closed made open again, so that they can be removed.
+void openTable(const QString &root, const ProcessTable &table)
+{
+    for (const TableProcess &process : table) {
+        QFile::setPermissions(root + u'/' + process.folder + QStringLiteral("/fd"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
 QString holdersText(const QList<DeviceHolder> &holders)
@@ -82,7 +95,10 @@ class TestDeviceHolders : public QObject
 private slots:
     void holdersFromTheProcessTable_data();
     void holdersFromTheProcessTable();
+    void searchLeavesOutAndCounts_data();
+    void searchLeavesOutAndCounts();
     void noProcessTable();
+    void runningProcessesByNumber();
     void inUseTextNamesEachHolder_data();
     void inUseTextNamesEachHolder();
     void thisProcessHoldingAPseudoTerminal();
@@ -145,6 +161,48 @@ void TestDeviceHolders::holdersFromTheProcessTable()
     QCOMPARE(holdersText(deviceHolders(device, root)), holders);
 }
 
+void TestDeviceHolders::searchLeavesOutAndCounts_data()
+{
+    QTest::addColumn<ProcessTable>("table");
+    QTest::addColumn<qint64>("leftOut");
+    QTest::addColumn<QString>("holders");
+    QTest::addColumn<int>("unseen");
+
+    const QString null = QStringLiteral("/dev/null");
+    QTest::newRow("the asking process left out")
+        << ProcessTable{{"4242", Cli, "ombrel-cli\n", {null}}, {"17", Picocom, "picocom\n", {null}}}
+        << qint64(4242) << "17=picocom" << 0;
+    QTest::newRow("nothing left out") << ProcessTable{{"4242", Cli, "ombrel-cli\n", {null}}}
+                                      << qint64(0) << "4242=ombrel-cli" << 0;
+    // A folder without its read bit keeps out every user but root, as another user's process
+    // keeps this one out; root sees them all.
+    const bool root = geteuid() == 0;
+    QTest::newRow("descriptors that may not be read")
+        << ProcessTable{{"17", Picocom, "picocom\n", {null}, true},
+                        {"18", "sleep\0", "sleep\n", {"/dev/zero"}, true},
+                        {"4242", Cli, "ombrel-cli\n", {null}}}
+        << qint64(0) << (root ? "17=picocom 4242=ombrel-cli" : "4242=ombrel-cli") << (root ? 0 : 2);
+}
+
+// Processes left out or not seen change what is found, not the rest.
+void TestDeviceHolders::searchLeavesOutAndCounts()
+{
+    QFETCH(ProcessTable, table);
+    QFETCH(qint64, leftOut);
+    QFETCH(QString, holders);
+    QFETCH(int, unseen);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString root = folder.filePath(QStringLiteral("proc"));
+    const bool made = makeTable(root, table, QString());
+    const HolderSearch found = findDeviceHolders(QStringLiteral("/dev/null"), root, leftOut);
+    openTable(root, table);
+    QVERIFY(made);
+    QCOMPARE(holdersText(found.holders), holders);
+    QCOMPARE(found.unseen, unseen);
+}
+
 void TestDeviceHolders::noProcessTable()
 {
     QTemporaryDir folder;
@@ -152,6 +210,21 @@ void TestDeviceHolders::noProcessTable()
     QCOMPARE(deviceHolders(QStringLiteral("/dev/null"), folder.filePath(QStringLiteral("none"))),
              QList<DeviceHolder>());
     QCOMPARE(deviceHolders(QStringLiteral("/dev/null"), folder.path()), QList<DeviceHolder>());
+}
+
+// Each process once, with the name it was started by, whatever it holds.
+void TestDeviceHolders::runningProcessesByNumber()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString root = folder.filePath(QStringLiteral("proc"));
+    QVERIFY(makeTable(root,
+                      {{"4242", Cli, "ombrel-cli\n", {}},
+                       {"300", "", "ModemManager\n", {"/dev/null"}},
+                       {"self", Cli, "ombrel-cli\n", {}}},
+                      QString()));
+    QCOMPARE(runningProcesses(root),
+             (QList<RunningProcess>{{300, "ModemManager"}, {4242, "ombrel-cli"}}));
 }
 
 void TestDeviceHolders::inUseTextNamesEachHolder_data()
