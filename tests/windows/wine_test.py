@@ -645,6 +645,21 @@ class Run:
         return sorted(os.path.relpath(os.path.join(d, f), folder)
                       for d, _, files in os.walk(folder) for f in files)
 
+    # The installer keeps its files' modification times: installed files are dated back to
+    # this before a test, so that a file written again shows.
+    AGED = 1_000_000_000
+
+    def aged_state(self, folder):
+        """Dates the folder's files back to AGED; their names, sizes and times."""
+        for name in self.files_in(folder):
+            os.utime(os.path.join(folder, name), (self.AGED, self.AGED))
+        return self.state_of(folder)
+
+    def state_of(self, folder):
+        return {name: (os.stat(os.path.join(folder, name)).st_size,
+                       os.stat(os.path.join(folder, name)).st_mtime)
+                for name in self.files_in(folder)}
+
     def install(self, *options):
         """A silent install; its exit code once the installed files are in place."""
         status = self.wine(self.args.setup, "/S", *options, timeout=300,
@@ -708,11 +723,6 @@ class Run:
         installed, _, _ = self.install_places()
         check(self.install() == 0, "the first install failed")
 
-        def state():
-            return {f: (os.stat(os.path.join(installed, f)).st_size,
-                        os.stat(os.path.join(installed, f)).st_mtime_ns)
-                    for f in self.files_in(installed)}
-
         rows = []
         try:
             for program_name in ("ombrel.exe", "ombrel-cli.exe"):
@@ -730,14 +740,12 @@ class Run:
                                                stderr=subprocess.DEVNULL)
                     check(self.wait_logged("in", [POLL], 20), "ombrel-cli.exe sent no poll")
                 try:
-                    before = state()
-                    # Time enough for a changed file to show another modification time.
-                    time.sleep(0.05)
+                    before = self.aged_state(installed)
                     status = self.install()
                     check(status == self.EXIT_RUNNING,
                           f"{program_name}: the installer exited {status}, "
                           f"{self.EXIT_RUNNING} expected")
-                    check(state() == before, f"{program_name}: the installer changed files")
+                    check(self.state_of(installed) == before, f"{program_name}: the installer changed files")
                     # Run in place (_?=), the uninstaller waits and tells its exit code.
                     windows_folder = self.wine("winepath", "-w", installed).stdout.decode().strip()
                     status = self.wine(os.path.join(installed, "uninstall.exe"), "/S",
@@ -745,7 +753,7 @@ class Run:
                     check(status == self.EXIT_RUNNING,
                           f"{program_name}: the uninstaller exited {status}, "
                           f"{self.EXIT_RUNNING} expected")
-                    check(state() == before, f"{program_name}: the uninstaller removed files")
+                    check(self.state_of(installed) == before, f"{program_name}: the uninstaller removed files")
                     check(program.poll() is None, f"{program_name} ended during the test")
                 finally:
                     self.end_program(program)
@@ -762,6 +770,66 @@ class Run:
             self.uninstall(installed)
         check(not os.path.exists(installed), f"the uninstaller left {installed}")
         return "; ".join(rows) + ", nothing changed; installed once they ended"
+
+    def test_installer_asks_to_close(self):
+        """Run by hand while ombrel.exe runs from the install folder, the installer asks to close
+        it: Cancel leaves every file as it was (exit EXIT_RUNNING); Retry once the program has
+        ended installs. The first question's No installs for the current user."""
+        installed, _, key = self.install_places()
+        check(self.install() == 0, "the first install failed")
+        before = self.aged_state(installed)
+        box = f"^{PRODUCT} Setup$"
+
+        def answer(title, key_name, process):
+            window = self.window(title, 30, process)
+            self.xdotool("windowfocus", "--sync", window, "key", key_name)
+            return window
+
+        def ended(process):
+            try:
+                return process.wait(60)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                raise Failure("the installer did not end")
+
+        program = self.start_program(os.path.join(installed, "ombrel.exe"))
+        try:
+            self.window("^ombrel$", 60, program)
+            setup = subprocess.Popen(["wine", self.args.setup, "/CURRENTUSER"], env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            answer("Installation Folder$", "Return", setup)
+            asked = self.window(box, 30, setup)
+            time.sleep(0.5)
+            self.picture(asked, "wine-installer-running.png")
+            self.xdotool("windowfocus", "--sync", asked, "key", "Escape")
+            status = ended(setup)
+            check(status == self.EXIT_RUNNING, f"Cancel: the installer exited {status}")
+            check(self.state_of(installed) == before, "Cancel: files changed")
+
+            setup = subprocess.Popen(["wine", self.args.setup], env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            answer(box, "n", setup)  # not for all users
+            answer("Installation Folder$", "Return", setup)
+            asked = self.window(box, 30, setup)
+        finally:
+            self.end_program(program)
+        self.xdotool("windowfocus", "--sync", asked, "key", "Return")  # Retry
+        answer("Completed$", "Return", setup)
+        status = ended(setup)
+        try:
+            check(status == 0, f"Retry: the installer exited {status}")
+            again = [f for f, (_, t) in self.state_of(installed).items() if t != self.AGED]
+            check(sorted(again) == sorted(before),
+                  f"Retry: {sorted(set(before) - set(again))[:5]} not installed again")
+            check(self.key_values(key) is not None and
+                  self.key_values(self.install_places(all_users=True)[2]) is None,
+                  "No to all users: not a per-user install")
+        finally:
+            self.uninstall(installed)
+        return "Cancel: exit 3, nothing changed; Retry after closing: installed " \
+               "(wine-installer-running.png)"
 
     def test_installer_foreign_files(self):
         """An install into a folder that holds another program's files: the uninstaller removes
@@ -919,6 +987,7 @@ class Run:
             ("ombrel.exe idle cost", self.test_idle_cost),
             ("installer", self.test_installer),
             ("installer while the program runs", self.test_installer_while_running),
+            ("installer asks to close the program", self.test_installer_asks_to_close),
             ("installer beside foreign files", self.test_installer_foreign_files),
             ("installer for all users", self.test_installer_all_users),
             ("installer SHA256SUMS", self.test_installer_sums),
