@@ -53,8 +53,8 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; Quits with EXIT_NOT_ADMIN unless this process has administrator rights. The installer, asked
-; interactively, offers to start again as administrator.
+; Quits with EXIT_NOT_ADMIN unless this process has administrator rights; run by hand, offers to
+; start again as administrator.
 !macro REQUIRE_ADMIN UN
     UserInfo::GetAccountType
     Pop $0
@@ -63,7 +63,8 @@ UninstPage instfiles
             MessageBox MB_OKCANCEL|MB_ICONEXCLAMATION "Installing ${PRODUCT} for all users needs administrator rights.$\n$\nChoose OK to start again as administrator." /SD IDCANCEL IDCANCEL +2
             ExecShell "runas" "$EXEPATH" "/ALLUSERS"
         !else
-            MessageBox MB_OK|MB_ICONEXCLAMATION "${PRODUCT} was installed for all users: removing it needs administrator rights." /SD IDOK
+            MessageBox MB_OKCANCEL|MB_ICONEXCLAMATION "${PRODUCT} was installed for all users: removing it needs administrator rights.$\n$\nChoose OK to start again as administrator." /SD IDCANCEL IDCANCEL +2
+            ExecShell "runas" "$INSTDIR\uninstall.exe"
         !endif
         SetErrorLevel ${EXIT_NOT_ADMIN}
         Quit
