@@ -667,12 +667,19 @@ class Run:
         return status
 
     def uninstall(self, folder, keeps=()):
-        """The silent uninstaller. It runs a copy of itself and returns at once: waits until
-        only what it keeps is left in the folder."""
+        """The silent uninstaller. It runs a copy of itself (Un.exe) and returns at once: waits
+        until the copy has ended and only what it keeps is left in the folder."""
         self.wine(os.path.join(folder, "uninstall.exe"), "/S", timeout=120)
-        for _ in range(300):
+        self.wait_ended("Un.exe")
+        for _ in range(100):
             if sorted(keeps) == (self.files_in(folder) if os.path.exists(folder) else []):
                 break
+            time.sleep(0.1)
+
+    def wait_ended(self, name, seconds=30):
+        deadline = time.monotonic() + seconds
+        while self.process_of(name) is not None:
+            check(time.monotonic() < deadline, f"{name} still runs after {seconds} s")
             time.sleep(0.1)
 
     def key_values(self, key):
@@ -758,12 +765,9 @@ class Run:
                 finally:
                     self.end_program(program)
                     self.wine("taskkill", "/f", "/im", program_name, check_status=False)
+                    self.wait_ended(program_name)
                 rows.append(f"{program_name}: installer and uninstaller exit {self.EXIT_RUNNING}")
             # Once the program has ended, the installer runs.
-            for _ in range(50):
-                if self.process_of("ombrel-cli.exe") is None:
-                    break
-                time.sleep(0.2)
             status = self.install()
             check(status == 0, f"the installer exited {status} after the program ended")
         finally:
@@ -815,6 +819,7 @@ class Run:
             asked = self.window(box, 30, setup)
         finally:
             self.end_program(program)
+            self.wait_ended("ombrel.exe")
         self.xdotool("windowfocus", "--sync", asked, "key", "Return")  # Retry
         answer("Completed$", "Return", setup)
         status = ended(setup)
