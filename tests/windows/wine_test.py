@@ -661,10 +661,9 @@ class Run:
                 for name in self.files_in(folder)}
 
     def install(self, *options):
-        """A silent install; its exit code once the installed files are in place."""
-        status = self.wine(self.args.setup, "/S", *options, timeout=300,
-                           check_status=False).returncode
-        return status
+        """A silent install; its exit code (it returns once it is done)."""
+        return self.wine(self.args.setup, "/S", *options, timeout=300,
+                         check_status=False).returncode
 
     def uninstall(self, folder, keeps=()):
         """The silent uninstaller. It runs a copy of itself (Un.exe) and returns at once: waits
