@@ -14,7 +14,9 @@ pseudo-terminal:
     window opening maximized in a Wine desktop, where Wine places windows as Windows does; and
     what an idle window costs (CPU time, context switches) with its port open against no port;
   - the installer: a silent per-user install, the installed program starts, the uninstaller
-    removes what was installed.
+    removes what was installed; installer and uninstaller refuse while ombrel.exe or
+    ombrel-cli.exe runs from the folder; another program's files in the folder stay; an install
+    for all users; SHA256SUMS and the winget manifest.
 
   tests/windows/wine_test.py --stage DIR --setup SETUP.exe --unit build/ombrel-unit --out DIR
 
@@ -606,28 +608,102 @@ class Run:
             self.main = None
 
     # --- The installer --------------------------------------------------------------------
-    def test_installer(self):
-        users = os.path.join(self.prefix, "drive_c", "users")
+    UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\ombrel"
+    # The installer's exit code when the program runs from the install folder.
+    EXIT_RUNNING = 3
+
+    @staticmethod
+    def sha256_of(path):
+        import hashlib
+        with open(path, "rb") as file:
+            return hashlib.sha256(file.read()).hexdigest()
+
+    def beside_setup(self, name):
+        """What the build puts beside the installer: SHA256SUMS, the winget manifest."""
+        return os.path.join(os.path.dirname(self.args.setup), name)
+
+    def install_places(self, all_users=False):
+        """The install folder, the Start-menu entry and the uninstall key of one scope."""
+        drive = os.path.join(self.prefix, "drive_c")
+        if all_users:
+            return (os.path.join(drive, "Program Files", "ombrel"),
+                    os.path.join(drive, "ProgramData", "Microsoft", "Windows", "Start Menu",
+                                 "Programs", f"{PRODUCT}.lnk"),
+                    rf"HKLM\{self.UNINSTALL_KEY}")
+        users = os.path.join(drive, "users")
         user = next(u for u in os.listdir(users) if u not in ("Public", "public"))
-        installed = os.path.join(users, user, "AppData", "Local", "Programs", "ombrel")
-        shortcut = os.path.join(users, user, "AppData", "Roaming", "Microsoft", "Windows",
-                                "Start Menu", "Programs", f"{PRODUCT}.lnk")
-        started = time.monotonic()
-        self.wine(self.args.setup, "/S", timeout=300)
+        return (os.path.join(users, user, "AppData", "Local", "Programs", "ombrel"),
+                os.path.join(users, user, "AppData", "Roaming", "Microsoft", "Windows",
+                             "Start Menu", "Programs", f"{PRODUCT}.lnk"),
+                rf"HKCU\{self.UNINSTALL_KEY}")
+
+    def shipped(self):
+        return sorted(os.path.relpath(os.path.join(d, f), self.args.stage)
+                      for d, _, files in os.walk(self.args.stage) for f in files)
+
+    def files_in(self, folder):
+        return sorted(os.path.relpath(os.path.join(d, f), folder)
+                      for d, _, files in os.walk(folder) for f in files)
+
+    # The installer keeps its files' modification times: installed files are dated back to
+    # this before a test, so that a file written again shows.
+    AGED = 1_000_000_000
+
+    def aged_state(self, folder):
+        """Dates the folder's files back to AGED; their names, sizes and times."""
+        for name in self.files_in(folder):
+            os.utime(os.path.join(folder, name), (self.AGED, self.AGED))
+        return self.state_of(folder)
+
+    def state_of(self, folder):
+        return {name: (os.stat(os.path.join(folder, name)).st_size,
+                       os.stat(os.path.join(folder, name)).st_mtime)
+                for name in self.files_in(folder)}
+
+    def install(self, *options):
+        """A silent install; its exit code (it returns once it is done)."""
+        return self.wine(self.args.setup, "/S", *options, timeout=300,
+                         check_status=False).returncode
+
+    def uninstall(self, folder, keeps=()):
+        """The silent uninstaller. It runs a copy of itself (Un.exe) and returns at once: waits
+        until the copy has ended and only what it keeps is left in the folder."""
+        self.wine(os.path.join(folder, "uninstall.exe"), "/S", timeout=120)
+        self.wait_ended("Un.exe")
         for _ in range(100):
-            if os.path.exists(os.path.join(installed, "uninstall.exe")):
+            if sorted(keeps) == (self.files_in(folder) if os.path.exists(folder) else []):
                 break
             time.sleep(0.1)
+
+    def wait_ended(self, name, seconds=30):
+        deadline = time.monotonic() + seconds
+        while self.process_of(name) is not None:
+            check(time.monotonic() < deadline, f"{name} still runs after {seconds} s")
+            time.sleep(0.1)
+
+    def key_values(self, key):
+        listed = self.wine("reg", "query", key, check_status=False)
+        if listed.returncode != 0:
+            return None
+        values = {}
+        for line in listed.stdout.decode(errors="replace").splitlines():
+            parts = line.split(None, 2)
+            if len(parts) == 3 and parts[1].startswith("REG_"):
+                values[parts[0]] = parts[2].strip()
+        return values
+
+    def test_installer(self):
+        installed, shortcut, key = self.install_places()
+        started = time.monotonic()
+        status = self.install()
+        check(status == 0, f"the installer exited {status}")
         install_took = time.monotonic() - started
-        shipped = sorted(os.path.relpath(os.path.join(d, f), self.args.stage)
-                         for d, _, files in os.walk(self.args.stage) for f in files)
+        shipped = self.shipped()
         missing = [f for f in shipped if not os.path.exists(os.path.join(installed, f))]
         check(not missing, f"not installed into {installed}: {missing[:5]}")
         check(os.path.exists(shortcut), f"no Start-menu entry at {shortcut}")
-        key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ombrel"
-        listed = self.wine("reg", "query", key, check_status=False)
-        check(listed.returncode == 0 and b"DisplayName" in listed.stdout,
-              "the uninstaller is not listed under HKCU")
+        values = self.key_values(key)
+        check(values and "DisplayName" in values, "the uninstaller is not listed under HKCU")
 
         # The installed program starts and shows its splash, then its main window.
         self.start_unit("--speed", "off")
@@ -639,20 +715,228 @@ class Run:
             self.end_program(program)
 
         started = time.monotonic()
-        self.wine(os.path.join(installed, "uninstall.exe"), "/S", timeout=120)
-        # The uninstaller runs a copy of itself and returns at once: wait for it to finish.
-        for _ in range(300):
-            if not os.path.exists(installed):
-                break
-            time.sleep(0.1)
-        left = [os.path.relpath(os.path.join(d, f), installed)
-                for d, _, files in os.walk(installed) for f in files]
+        self.uninstall(installed)
+        left = self.files_in(installed) if os.path.exists(installed) else []
         check(not os.path.exists(installed), f"the uninstaller left {left[:5] or installed}")
         check(not os.path.exists(shortcut), "the Start-menu entry is still there")
-        listed = self.wine("reg", "query", key, check_status=False)
-        check(listed.returncode != 0, "the uninstaller is still listed")
+        check(self.key_values(key) is None, "the uninstaller is still listed")
         return (f"{len(shipped)} files installed in {install_took:.1f} s, started, "
                 f"removed in {time.monotonic() - started:.1f} s")
+
+    def test_installer_while_running(self):
+        """Neither the installer nor the uninstaller changes a file while ombrel.exe or
+        ombrel-cli.exe runs from the install folder: silently, they exit EXIT_RUNNING."""
+        installed, _, _ = self.install_places()
+        check(self.install() == 0, "the first install failed")
+
+        rows = []
+        try:
+            for program_name in ("ombrel.exe", "ombrel-cli.exe"):
+                exe = os.path.join(installed, program_name)
+                if program_name == "ombrel.exe":
+                    self.stop_unit()
+                    program = self.start_program(exe)
+                    self.window("^ombrel$", 60, program)
+                else:
+                    # A read that polls a silent unit 50 times: 20 s of a running program.
+                    self.start_unit("--answer-poll", "never", "--speed", "off")
+                    program = subprocess.Popen(["wine", exe, "read"], env=self.env,
+                                               stdin=subprocess.DEVNULL,
+                                               stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+                    check(self.wait_logged("in", [POLL], 20), "ombrel-cli.exe sent no poll")
+                try:
+                    before = self.aged_state(installed)
+                    status = self.install()
+                    check(status == self.EXIT_RUNNING,
+                          f"{program_name}: the installer exited {status}, "
+                          f"{self.EXIT_RUNNING} expected")
+                    check(self.state_of(installed) == before, f"{program_name}: the installer changed files")
+                    # Run in place (_?=), the uninstaller waits and tells its exit code.
+                    windows_folder = self.wine("winepath", "-w", installed).stdout.decode().strip()
+                    status = self.wine(os.path.join(installed, "uninstall.exe"), "/S",
+                                       f"_?={windows_folder}", check_status=False).returncode
+                    check(status == self.EXIT_RUNNING,
+                          f"{program_name}: the uninstaller exited {status}, "
+                          f"{self.EXIT_RUNNING} expected")
+                    check(self.state_of(installed) == before, f"{program_name}: the uninstaller removed files")
+                    check(program.poll() is None, f"{program_name} ended during the test")
+                finally:
+                    self.end_program(program)
+                    self.wine("taskkill", "/f", "/im", program_name, check_status=False)
+                    self.wait_ended(program_name)
+                rows.append(f"{program_name}: installer and uninstaller exit {self.EXIT_RUNNING}")
+            # Once the program has ended, the installer runs.
+            status = self.install()
+            check(status == 0, f"the installer exited {status} after the program ended")
+        finally:
+            self.uninstall(installed)
+        check(not os.path.exists(installed), f"the uninstaller left {installed}")
+        return "; ".join(rows) + ", nothing changed; installed once they ended"
+
+    def test_installer_asks_to_close(self):
+        """Run by hand while ombrel.exe runs from the install folder, the installer asks to close
+        it: Cancel leaves every file as it was (exit EXIT_RUNNING); Retry once the program has
+        ended installs. The first question's No installs for the current user."""
+        installed, _, key = self.install_places()
+        check(self.install() == 0, "the first install failed")
+        before = self.aged_state(installed)
+        box = f"^{PRODUCT} Setup$"
+
+        def answer(title, key_name, process):
+            window = self.window(title, 30, process)
+            self.xdotool("windowfocus", "--sync", window, "key", key_name)
+            return window
+
+        def ended(process):
+            try:
+                return process.wait(60)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                raise Failure("the installer did not end")
+
+        program = self.start_program(os.path.join(installed, "ombrel.exe"))
+        try:
+            self.window("^ombrel$", 60, program)
+            setup = subprocess.Popen(["wine", self.args.setup, "/CURRENTUSER"], env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            answer("Installation Folder$", "Return", setup)
+            asked = self.window(box, 30, setup)
+            time.sleep(0.5)
+            self.picture(asked, "wine-installer-running.png")
+            self.xdotool("windowfocus", "--sync", asked, "key", "Escape")
+            status = ended(setup)
+            check(status == self.EXIT_RUNNING, f"Cancel: the installer exited {status}")
+            check(self.state_of(installed) == before, "Cancel: files changed")
+
+            setup = subprocess.Popen(["wine", self.args.setup], env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            answer(box, "n", setup)  # not for all users
+            answer("Installation Folder$", "Return", setup)
+            asked = self.window(box, 30, setup)
+        finally:
+            self.end_program(program)
+            self.wait_ended("ombrel.exe")
+        self.xdotool("windowfocus", "--sync", asked, "key", "Return")  # Retry
+        answer("Completed$", "Return", setup)
+        status = ended(setup)
+        try:
+            check(status == 0, f"Retry: the installer exited {status}")
+            again = [f for f, (_, t) in self.state_of(installed).items() if t != self.AGED]
+            check(sorted(again) == sorted(before),
+                  f"Retry: {sorted(set(before) - set(again))[:5]} not installed again")
+            check(self.key_values(key) is not None and
+                  self.key_values(self.install_places(all_users=True)[2]) is None,
+                  "No to all users: not a per-user install")
+        finally:
+            self.uninstall(installed)
+        return "Cancel: exit 3, nothing changed; Retry after closing: installed " \
+               "(wine-installer-running.png)"
+
+    def test_installer_foreign_files(self):
+        """An install into a folder that holds another program's files: the uninstaller removes
+        what the installer wrote and nothing else. A file the installer overwrote (the same
+        name) is the installer's from then on and goes with it."""
+        installed, _, _ = self.install_places()
+        foreign = {"notes.txt": b"another program's notes\n",
+                   os.path.join("help", "theirs.html"): b"<p>another program's page</p>\n",
+                   "Qt6Core.dll": b"another program's Qt Core\n"}
+        for name, content in foreign.items():
+            os.makedirs(os.path.dirname(os.path.join(installed, name)), exist_ok=True)
+            with open(os.path.join(installed, name), "wb") as file:
+                file.write(content)
+        try:
+            check(self.install() == 0, "the installer failed")
+            with open(os.path.join(installed, "Qt6Core.dll"), "rb") as ours, \
+                    open(os.path.join(self.args.stage, "Qt6Core.dll"), "rb") as shipped:
+                check(ours.read() == shipped.read(), "Qt6Core.dll was not overwritten")
+            with open(os.path.join(installed, "install.list"), "rb") as listing:
+                listed = [line.decode() for line in listing.read().split(b"\r\n") if line]
+            check([n for n in listed if not n.endswith("\\")] ==
+                  sorted(n.replace("/", "\\") for n in self.shipped()),
+                  f"install.list lists {listed[:5]}...")
+            kept = sorted(n for n in foreign if n != "Qt6Core.dll")
+            self.uninstall(installed, keeps=kept)
+            check(os.path.isdir(installed), "the uninstaller removed the folder")
+            left = self.files_in(installed)
+            check(left == kept, f"the uninstaller left {left}, {kept} expected")
+            for name in kept:
+                with open(os.path.join(installed, name), "rb") as file:
+                    check(file.read() == foreign[name], f"{name} was changed")
+            check(self.key_values(self.install_places()[2]) is None, "the uninstaller is still listed")
+        finally:
+            shutil.rmtree(installed, ignore_errors=True)
+        return f"kept {', '.join(kept)} and the folder; Qt6Core.dll, overwritten, removed"
+
+    def test_installer_all_users(self):
+        """/ALLUSERS installs into Program Files, lists the uninstaller under HKLM and puts the
+        entry into the common Start menu; the per-user places stay empty."""
+        installed, shortcut, key = self.install_places(all_users=True)
+        own_folder, own_shortcut, own_key = self.install_places()
+        status = self.install("/ALLUSERS")
+        check(status == 0, f"the installer exited {status}")
+        try:
+            check(self.files_in(installed) == sorted(self.shipped() + ["install.list",
+                                                                       "uninstall.exe"]),
+                  f"{installed} holds {self.files_in(installed)[:5]}...")
+            check(os.path.exists(shortcut), f"no Start-menu entry at {shortcut}")
+            values = self.key_values(key)
+            check(values and values.get("InstallLocation") == r"C:\Program Files\ombrel",
+                  f"{key}: {values}")
+            check(not os.path.exists(own_folder) and not os.path.exists(own_shortcut) and
+                  self.key_values(own_key) is None, "the all-users install wrote per-user places")
+        finally:
+            self.uninstall(installed)
+        check(not os.path.exists(installed), f"the uninstaller left {installed}")
+        check(not os.path.exists(shortcut), "the Start-menu entry is still there")
+        check(self.key_values(key) is None, f"{key} is still there")
+        return f"{values['InstallLocation']}, {key}, the common Start menu; removed"
+
+    def test_installer_sums(self):
+        """SHA256SUMS names the zip and the installer beside it, with their hashes."""
+        folder = os.path.dirname(self.beside_setup("SHA256SUMS"))
+        with open(self.beside_setup("SHA256SUMS")) as sums:
+            lines = [line.split() for line in sums.read().splitlines() if line]
+        names = sorted(name.lstrip("*") for _, name in lines)
+        setup = os.path.basename(self.args.setup)
+        check(setup in names and any(n.endswith("-windows-x64.zip") for n in names) and
+              len(names) == 2, f"SHA256SUMS names {names}")
+        for digest, name in lines:
+            actual = self.sha256_of(os.path.join(folder, name.lstrip("*")))
+            check(digest == actual, f"{name}: {digest} listed, {actual} computed")
+        return ", ".join(names)
+
+    def test_installer_winget(self):
+        """The winget manifest: the version, installer and locale files of one package and
+        version, with the installer's SHA-256 for both scopes."""
+        version = re.match(r"ombrel-([0-9.]+)-setup\.exe$", os.path.basename(self.args.setup))
+        check(version, f"no version in {self.args.setup}")
+        version = version.group(1)
+        manifests = {}
+        for path in glob.glob(os.path.join(self.beside_setup("winget"), "*.yaml")):
+            with open(path, encoding="utf-8") as file:
+                lines = [line.rstrip() for line in file if not line.lstrip().startswith("#")]
+            top = dict(line.split(": ", 1) for line in lines
+                       if re.match(r"^[A-Za-z]+: ", line))
+            manifests[top.get("ManifestType")] = (top, lines)
+        check(sorted(manifests) == ["defaultLocale", "installer", "version"],
+              f"manifests of types {sorted(manifests)}")
+        for kind, (top, _) in manifests.items():
+            check(top.get("PackageIdentifier") == "Quorvale.Ombrel" and
+                  top.get("PackageVersion") == version and top.get("ManifestVersion") == "1.6.0",
+                  f"{kind}: {top}")
+        installer = manifests["installer"][1]
+        hashes = [line.split(": ", 1)[1] for line in installer
+                  if line.strip().startswith("InstallerSha256: ")]
+        scopes = [line.split(": ", 1)[1] for line in installer
+                  if line.strip().startswith("Scope: ")]
+        expected = self.sha256_of(self.args.setup).upper()
+        check(hashes == [expected, expected], f"InstallerSha256 {hashes}, {expected} expected")
+        check(scopes == ["user", "machine"], f"scopes {scopes}")
+        check(manifests["installer"][0].get("InstallerType") == "nullsoft", "not nullsoft")
+        return f"Quorvale.Ombrel {version}, scopes {' and '.join(scopes)}, {expected[:12]}…"
 
     # --- The run --------------------------------------------------------------------------
     def run_test(self, name, test):
@@ -706,12 +990,18 @@ class Run:
             ("ombrel.exe help maximized", self.test_help_maximized),
             ("ombrel.exe idle cost", self.test_idle_cost),
             ("installer", self.test_installer),
+            ("installer while the program runs", self.test_installer_while_running),
+            ("installer asks to close the program", self.test_installer_asks_to_close),
+            ("installer beside foreign files", self.test_installer_foreign_files),
+            ("installer for all users", self.test_installer_all_users),
+            ("installer SHA256SUMS", self.test_installer_sums),
+            ("installer winget manifest", self.test_installer_winget),
         ]
         only = self.args.only
         for name, test in tests:
             if only and not any(o in name for o in only):
                 continue
-            if name == "installer":
+            if name.startswith("installer"):
                 self.end_programs()
             self.run_test(name, test)
         self.end_programs()
