@@ -22,15 +22,15 @@ namespace {
 // slowest exchange, for one poll() of a few microseconds each time.
 constexpr int HangUpCheckMs = 500;
 
+} // namespace
+
 // Qt 6.4 reports a hang-up as an error at once; from 6.5 on (back-ported in some 6.5 to 6.7
 // releases, always in 6.8) it says nothing until a write fails. An idle window on the older Qt
 // is spared the check's wake-ups.
-bool qtReportsHangUps()
+bool qtReportsHangUps(const QVersionNumber &qtVersion)
 {
-    return QLibraryInfo::version() < QVersionNumber(6, 5);
+    return qtVersion < QVersionNumber(6, 5);
 }
-
-} // namespace
 
 QtSerialDevice::QtSerialDevice(qint32 portIndex, QObject *parent) : SerialDevice(parent)
 {
@@ -59,7 +59,7 @@ qint32 QtSerialDevice::open()
     if (m_port.open(QIODevice::ReadWrite)) {
         m_port.setFlowControl(QSerialPort::NoFlowControl);
 #ifdef Q_OS_UNIX
-        if (!qtReportsHangUps())
+        if (!qtReportsHangUps(QLibraryInfo::version()))
             m_hangUpCheck.start();
 #endif
         return SioOk;

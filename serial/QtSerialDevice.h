@@ -5,6 +5,12 @@
 #include <QSerialPort>
 #include <QTimer>
 
+class QVersionNumber;
+
+// Whether a Qt of this version reports a hang-up by itself; with any other, the device looks for
+// one while its port is open.
+bool qtReportsHangUps(const QVersionNumber &qtVersion);
+
 // A real serial port through QSerialPort.
 //
 // When the device goes away (cable or USB adapter pulled, the other end of a pseudo-terminal

@@ -53,3 +53,24 @@ QString serialByIdName(const QString &devicePath, const QString &byIdFolder)
     }
     return QString();
 }
+
+QList<SerialPortEntry> listedSerialPorts(const QList<EnumeratedPort> &found, const QString &root)
+{
+    const auto underRoot = [&root](const QString &path) {
+        return root == u"/" ? path : QDir::cleanPath(root + u'/' + path);
+    };
+    const QString byIdFolder = underRoot(QStringLiteral("/dev/serial/by-id"));
+    QList<SerialPortEntry> ports;
+    for (const EnumeratedPort &port : found) {
+        SerialPortEntry entry;
+        entry.path = port.path;
+        entry.description = port.description;
+        entry.byIdName = serialByIdName(underRoot(port.path), byIdFolder);
+        // A USB vendor number or a by-id link means a device on a bus, whatever its driver
+        // calls it.
+        entry.adapter =
+            isAdapterDeviceName(entry.path) || port.hasVendorId || !entry.byIdName.isEmpty();
+        ports.append(entry);
+    }
+    return ports;
+}

@@ -27,6 +27,21 @@ QList<SerialPortEntry> systemSerialPorts();
 // device manager's Ports class and the registry's SERIALCOMM key on Windows.
 QList<SerialPortEntry> portsListedBySystem();
 
+// A port as the system's enumeration finds it (on Linux, Qt Serial Port reading sysfs), before
+// the listing names it.
+struct EnumeratedPort
+{
+    QString path;             // e.g. /dev/ttyUSB0
+    QString description;      // the product name, when known
+    bool hasVendorId = false; // a USB vendor number: a device on a bus
+};
+
+// The listing made from what the enumeration found: each port's /dev/serial/by-id name and
+// whether it is an adapter. Devices and their links are looked for under root ("/" on a running
+// system).
+QList<SerialPortEntry> listedSerialPorts(const QList<EnumeratedPort> &found,
+                                         const QString &root = QStringLiteral("/"));
+
 using SerialPortsSource = std::function<QList<SerialPortEntry>()>;
 void setSystemSerialPortsSource(SerialPortsSource source);
 void resetSystemSerialPortsSource();

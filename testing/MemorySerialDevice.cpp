@@ -88,7 +88,7 @@ qint32 MemorySerialDevice::write(quint8 byte)
         QTimer::singleShot(0, this, &MemorySerialDevice::reportFailedWrites);
         return SioOk;
     }
-    if (m_line.holdWrites) {
+    if (m_line.holdWrites || m_line.failsWhileWaited) {
         m_line.queued.append(static_cast<char>(byte));
         return SioOk;
     }
@@ -112,6 +112,12 @@ bool MemorySerialDevice::waitForWritten(int msecs)
         m_line.pull();
     if (!isOpen())
         return false;
+    if (m_line.failsWhileWaited) {
+        const bool failed = !std::exchange(m_line.queued, {}).isEmpty();
+        if (failed)
+            emit writeFailed();
+        return isOpen();
+    }
     if (m_line.failsTakenWrites)
         reportFailedWrites();
     return m_line.queued.isEmpty() && isOpen() && !m_line.failsTakenWrites;

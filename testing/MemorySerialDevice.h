@@ -28,6 +28,10 @@ struct MemoryLine
     bool holdWrites = false;
     QByteArray queued;
     bool pulledWhileWaited = false; // true: the cable is pulled while a write is waited for
+    // true: the bytes a wait is for do not reach the line; the device reports the failure during
+    // the wait and still says its bytes are handed over, as a driver may that fails a write
+    // while it drains.
+    bool failsWhileWaited = false;
     QByteArray discardedUnread; // received bytes discarded by discardPendingInput(), oldest first
     // The line settings last configured (SioBaud, SioParms codes); -1 until set.
     qint32 baud = -1;

@@ -342,25 +342,26 @@ void MainWindowWiringTest::commandsReopenALostPort()
 void MainWindowWiringTest::speedDisplaysShowAndHideTogether_data()
 {
     QTest::addColumn<ConsoleMode>("mode");
+    QTest::addColumn<bool>("shown");
 
-    QTest::newRow("start-up") << ConsoleMode::Idle;
-    QTest::newRow("set-up") << ConsoleMode::SettingUp;
-    QTest::newRow("connected") << ConsoleMode::Connected;
-    QTest::newRow("download") << ConsoleMode::Downloading;
-    QTest::newRow("upload") << ConsoleMode::Uploading;
+    QTest::newRow("start-up") << ConsoleMode::Idle << true;
+    QTest::newRow("set-up") << ConsoleMode::SettingUp << false;
+    QTest::newRow("connected") << ConsoleMode::Connected << false;
+    QTest::newRow("download") << ConsoleMode::Downloading << false;
+    QTest::newRow("upload") << ConsoleMode::Uploading << false;
 }
 
 void MainWindowWiringTest::speedDisplaysShowAndHideTogether()
 {
     QFETCH(ConsoleMode, mode);
+    QFETCH(bool, shown);
 
     Form1 *form = load(QStringLiteral("/nonexistent/ombrel-com1"));
     // From the opposite state first, so that each row changes all three.
     ControlStates states = controlStatesFor(mode);
-    states.speedDisplays = !states.speedDisplays;
+    states.speedDisplays = !shown;
     form->applyControlStates(states);
     form->applyControlStates(controlStatesFor(mode));
-    const bool shown = controlStatesFor(mode).speedDisplays;
     QCOMPARE(control<QLineEdit>(form, "Speeds")->isVisible(), shown);
     QCOMPARE(control<QLineEdit>(form, "Frequency")->isVisible(), shown);
     QCOMPARE(control<LEDMETERLib::LEDMeter>(form, "LEDMeter1")->isVisible(), shown);

@@ -31,7 +31,14 @@ bool CliProcess::start(const QStringList &arguments, const QString &com1, const 
     for (auto variable = m_variables.cbegin(); variable != m_variables.cend(); ++variable)
         environment.insert(variable.key(), variable.value());
     m_process.setProcessEnvironment(environment);
-    m_process.setArguments(arguments);
+    if (m_launcher.isEmpty()) {
+        m_process.setProgram(QStringLiteral(OMBREL_CLI_BINARY));
+        m_process.setArguments(arguments);
+    } else {
+        m_process.setProgram(m_launcher.constFirst());
+        m_process.setArguments(m_launcher.mid(1) + QStringList{QStringLiteral(OMBREL_CLI_BINARY)} +
+                               arguments);
+    }
     if (!stdinPath.isEmpty())
         m_process.setStandardInputFile(stdinPath);
     m_err.clear();

@@ -24,6 +24,9 @@ public:
     CliProcess(const CliProcess &) = delete;
     CliProcess &operator=(const CliProcess &) = delete;
 
+    // Runs that follow go through this launcher, e.g. setpriv to another user.
+    void setLauncher(const QStringList &launcher) { m_launcher = launcher; }
+
     // An environment variable for the runs that follow.
     void setVariable(const QString &name, const QString &value) { m_variables[name] = value; }
 
@@ -51,6 +54,7 @@ private:
     QProcess m_process;
     QByteArray m_err;
     QMap<QString, QString> m_variables;
+    QStringList m_launcher;
 };
 
 // Lines of a text, without the empty one after the last line break.

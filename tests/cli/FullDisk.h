@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 // A file system of two pages (a size-limited tmpfs, which only root may mount) on a folder of
-// the test's own, to run writes out of room. Unmounted when it goes.
+// the test's own, to run writes out of room. Unmounted when it goes. CI runs the suite as root,
+// so the rows that need it run there; run as a user they are skipped and say why.
 class SmallFileSystem
 {
 public:

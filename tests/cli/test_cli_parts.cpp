@@ -36,6 +36,8 @@ private slots:
     void jsonRoundTrip();
     void badJson_data();
     void badJson();
+    void flagInJson_data();
+    void flagInJson();
     void missingFile();
     void differences_data();
     void differences();
@@ -283,6 +285,34 @@ void TestCliParts::badJson()
     const SettingsText::Parsed parsed = SettingsText::parseJson(json, "unit.json");
     QVERIFY(!parsed.settings.has_value());
     QCOMPARE(parsed.problem, problem);
+}
+
+void TestCliParts::flagInJson_data()
+{
+    QTest::addColumn<QByteArray>("flag"); // as the file gives it
+    QTest::addColumn<int>("byte");        // what the unit is sent
+
+    QTest::newRow("true") << QByteArray("true") << 1;
+    QTest::newRow("false") << QByteArray("false") << 0;
+    QTest::newRow("1") << QByteArray("1") << 1;
+    QTest::newRow("0") << QByteArray("0") << 0;
+    QTest::newRow("1.0") << QByteArray("1.0") << 1;
+    QTest::newRow("\"yes\"") << QByteArray("\"yes\"") << 1;
+    QTest::newRow("\"no\"") << QByteArray("\"no\"") << 0;
+    QTest::newRow("\"1\"") << QByteArray("\"1\"") << 1;
+    QTest::newRow("\"0\"") << QByteArray("\"0\"") << 0;
+}
+
+void TestCliParts::flagInJson()
+{
+    QFETCH(QByteArray, flag);
+    QFETCH(int, byte);
+    const QByteArray json =
+        "{\"calibration\": 12, \"lock-delay\": 34, \"relock-after-stop\": " + flag +
+        ", \"alarm-1\": 70, \"alarm-2\": 80, \"lock-speed\": 25}";
+    const SettingsText::Parsed parsed = SettingsText::parseJson(json, "unit.json");
+    QVERIFY2(parsed.settings.has_value(), qPrintable(parsed.problem));
+    QCOMPARE(*parsed.settings, (UnitParameters{12, 34, quint8(byte), 70, 80, 25}));
 }
 
 void TestCliParts::missingFile()

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CliEndToEnd.h"
+#include "support/PseudoTerminal.h"
 
 using namespace WireBytes;
 
@@ -24,6 +27,7 @@ private slots:
     void givesUpAfterTheFiftiethPoll();
     void missingPort();
     void busyPort();
+    void portWithoutPermission_data();
     void portWithoutPermission();
     void ctrlCStopsTheSetUp();
 };
@@ -160,22 +164,51 @@ void TestCliRead::busyPort()
     QCOMPARE(timesOf(unit.loggedBytes(), true).size(), 0);
 }
 
+void TestCliRead::portWithoutPermission_data()
+{
+    QTest::addColumn<bool>("groupMayOpen");
+    QTest::addColumn<QString>("error"); // %1: the device
+
+    QTest::newRow("only its owner")
+        << false
+        << "ombrel-cli: Could not open Port 1: No access to %1: only its owner, root, may open "
+           "it\nPort 1 is %1, which you may not use.\n\nOnly its owner, root, may use it: its "
+           "group, dialout, may not, so joining that group would not help. Ask whoever looks "
+           "after this computer to let you use the device.\n";
+    QTest::newRow("only its group")
+        << true
+        << "ombrel-cli: Could not open Port 1: No access to %1: only members of the group "
+           "dialout may open it\nPort 1 is %1, which you may not use.\n\nOnly members of the "
+           "group dialout may use it. To add yourself to that group, type this command in a "
+           "terminal (it needs administrator rights and asks for your password):\n\nsudo "
+           "usermod -aG dialout \"$USER\"\n\nThen log out and log in again: the new group "
+           "counts from your next login.\n";
+}
+
+// A serial line that is root's and its group's, as on Debian, opened by a user who is in
+// neither: the test runs ombrel-cli as nobody (from root, as CI runs; as an ordinary user the
+// test cannot give a device away and does not run).
 void TestCliRead::portWithoutPermission()
 {
-    if (::geteuid() == 0)
-        QSKIP("root may open any device");
+    QFETCH(bool, groupMayOpen);
+    QFETCH(QString, error);
+    if (::geteuid() != 0)
+        QSKIP("only root can make a device another user may not open, and run as that user");
+    const struct group *dialout = ::getgrnam("dialout");
+    QVERIFY(dialout);
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    const QByteArray device = QFile::encodeName(line.slavePath());
+    QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
+    QCOMPARE(::chmod(device.constData(), groupMayOpen ? 0660 : 0600), 0);
+
     CliProcess cli;
-    const QString locked = cli.folder() + QStringLiteral("/ttyLocked");
-    QFile device(locked);
-    QVERIFY(device.open(QIODevice::WriteOnly));
-    device.close();
-    QVERIFY(device.setPermissions(QFileDevice::Permissions()));
-    const CliResult result = cli.run({"--device", locked, "read"});
+    cli.setLauncher({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    const CliResult result = cli.run({"--device", line.slavePath(), "read"});
     QCOMPARE(result.exitCode, 3);
-    QVERIFY2(result.err.startsWith(QStringLiteral("ombrel-cli: Could not open Port 1: no "
-                                                  "permission to open %1: ")
-                                       .arg(locked)),
-             qPrintable(result.err));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, error.arg(line.slavePath()));
+    QVERIFY(line.receive(1, 200).isEmpty()); // nothing reached the line
 }
 
 void TestCliRead::ctrlCStopsTheSetUp()

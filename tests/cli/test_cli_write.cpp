@@ -21,6 +21,8 @@ class TestCliWrite : public QObject
 private slots:
     void writesAndVerifies();
     void carriesSettingsFromOneUnitToTheNext();
+    void fileGivesTheFlagAsANumberOrAWord_data();
+    void fileGivesTheFlagAsANumberOrAWord();
     void readBackShortOfASettingFailsVerification();
     void readBackThatFails();
     void ctrlCDuringTheUpload();
@@ -122,6 +124,50 @@ void TestCliWrite::carriesSettingsFromOneUnitToTheNext()
     QCOMPARE(
         valuesOf(untilFirst(fromFirst(next.loggedBytes(), WriteParameters), ReadParameters), true),
         QList<quint8>({WriteParameters, 12, 34, 1, 70, 80, 25}));
+}
+
+void TestCliWrite::fileGivesTheFlagAsANumberOrAWord_data()
+{
+    QTest::addColumn<QString>("flag"); // as written in the file
+    QTest::addColumn<QString>("unitHeld");
+    QTest::addColumn<quint8>("sent");
+    QTest::addColumn<QString>("verified");
+
+    QTest::newRow("1") << "1"
+                       << "1,2,0,3,4,5" << quint8(1) << "12,34,yes,70,80,25";
+    QTest::newRow("0") << "0"
+                       << "1,2,1,3,4,5" << quint8(0) << "12,34,no,70,80,25";
+    QTest::newRow("\"yes\"") << "\"yes\""
+                             << "1,2,0,3,4,5" << quint8(1) << "12,34,yes,70,80,25";
+}
+
+// A file written by hand may give the re-lock flag as 1, 0 or a word; the unit gets 1 or 0.
+void TestCliWrite::fileGivesTheFlagAsANumberOrAWord()
+{
+    QFETCH(QString, flag);
+    QFETCH(QString, unitHeld);
+    QFETCH(quint8, sent);
+    QFETCH(QString, verified);
+
+    CliProcess cli;
+    const QString file = cli.folder() + QStringLiteral("/unit.json");
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::WriteOnly));
+    saved.write(QStringLiteral("{\"calibration\": 12, \"lock-delay\": 34, \"relock-after-stop\": "
+                               "%1, \"alarm-1\": 70, \"alarm-2\": 80, \"lock-speed\": 25}\n")
+                    .arg(flag)
+                    .toUtf8());
+    saved.close();
+    UnitProcess unit;
+    QVERIFY(unit.start({"--settings", unitHeld}));
+    const CliResult written = cli.run({"write", "--from", file}, unit.linkPath());
+    QCOMPARE(written.exitCode, 0);
+    QVERIFY2(written.out.startsWith(QStringLiteral("verified: the unit on COM1 (%1) holds %2 ")
+                                        .arg(unit.linkPath(), verified)),
+             qPrintable(written.out));
+    QCOMPARE(
+        valuesOf(untilFirst(fromFirst(unit.loggedBytes(), WriteParameters), ReadParameters), true),
+        QList<quint8>({WriteParameters, 12, 34, sent, 70, 80, 25}));
 }
 
 void TestCliWrite::readBackShortOfASettingFailsVerification()

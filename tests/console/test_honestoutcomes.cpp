@@ -74,6 +74,8 @@ private slots:
     void deviceThatSendsNothingIsNeverSaidToHaveSent();
     void lastByteIsWaitedFor_data();
     void lastByteIsWaitedFor();
+    void failureWhileTheLastByteIsWaitedFor_data();
+    void failureWhileTheLastByteIsWaitedFor();
     void resetThatCannotBeSentShowsNoMessage();
     void resetReleaseThatCannotBeSentIsNotReportedAsSent();
 
@@ -398,6 +400,43 @@ void HonestOutcomesTest::lastByteIsWaitedFor()
         QCOMPARE(rig->view.status,
                  QStringLiteral("Upload incomplete, 5 of 6 sent: could not write to port 1"));
     }
+}
+
+void HonestOutcomesTest::failureWhileTheLastByteIsWaitedFor_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QByteArray>("reached");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("Send Parameters") << false << QByteArray("W\x78\x05\x00\x46\x50", 6)
+                                     << "Upload incomplete, 5 of 6 sent: could not write to port 1";
+    QTest::newRow("Reset") << true << QByteArray("T")
+                           << "Reset incomplete: could not write to port 1";
+}
+
+// The device reports a failed write while the exchange's last byte is waited for, and then says
+// the wait went well: the failure counts, and nothing is said to have been sent.
+void HonestOutcomesTest::failureWhileTheLastByteIsWaitedFor()
+{
+    QFETCH(bool, reset);
+    QFETCH(QByteArray, reached);
+    QFETCH(QString, status);
+    UnitConsole &console = *rig->console;
+    rig->connect();
+    if (reset) {
+        rig->view.onMessage = [this](const QString &) { line().failsWhileWaited = true; };
+        console.Command6_Click(); // 'T' went before the message; '9' fails while waited for
+    } else {
+        fillValidFields();
+        console.Command4_Click();
+        for (int tick = 0; tick < 5; ++tick)
+            console.Timer4_Timer();
+        line().failsWhileWaited = true;
+        console.Timer4_Timer(); // the last setting fails while it is waited for
+    }
+    QCOMPARE(line().sent, reached);
+    QCOMPARE(rig->view.status, status);
+    QVERIFY(!rig->view.status.contains(QStringLiteral("sent to remote")));
+    QCOMPARE(intervals(console), AllStopped);
 }
 
 void HonestOutcomesTest::resetThatCannotBeSentShowsNoMessage()

@@ -257,12 +257,17 @@ void TestEndToEndLineFaults::busyLineIsNoHangUp()
     FaultRun run;
     QVERIFY(run.startUnit({"--noise-every", "1", "--speed", "off"}));
     QVERIFY(run.startProgram());
+    // The remote control queues each click; the status is read once the click has been made.
+    const QString receiving = QStringLiteral("Receiving speed data 0");
     for (int click = 0; click < 300; ++click) {
         QVERIFY(run.program.click(QStringLiteral("Form1.Command5")));
         QTest::qWait(5);
-        QCOMPARE(run.program.text(QStringLiteral("Form1.Status")),
-                 QStringLiteral("Receiving speed data 0"));
+        QVERIFY2(run.program.waitForText(QStringLiteral("Form1.Status"), receiving),
+                 qPrintable(run.program.text(QStringLiteral("Form1.Status"))));
     }
+    // Past a hang-up check too, the port is open.
+    QTest::qWait(700);
+    QCOMPARE(run.program.text(QStringLiteral("Form1.Status")), receiving);
     QVERIFY(run.programRunning());
     QVERIFY(run.program.quit());
 }

@@ -94,7 +94,8 @@ void TestEndToEndPortChange::portsChangeMidUploadSaysHowFarItGot()
 
     QVERIFY(run.program.click(QStringLiteral("Form1.Command4")));
     QVERIFY(run.unit.waitForLogged(true, 'W'));
-    QTest::qWait(300); // two or three settings out of six
+    // Two settings of six at the unit (each is 9): the change lands well before the sixth.
+    QVERIFY(run.unit.waitForLogged(true, 9, 2));
     QVERIFY(run.program.setText(QStringLiteral("Form3.Text1"), QStringLiteral("2")));
     QVERIFY(
         run.program.waitForAnswer(QStringLiteral("enabled Form1.Command1"), QStringLiteral("1")));

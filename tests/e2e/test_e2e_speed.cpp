@@ -38,6 +38,14 @@ SpeedDisplays waitForSpeed(ProgramProcess &program, const QString &speed, int ti
     }
 }
 
+QList<double> offsetsFrom(const QList<double> &times, double start)
+{
+    QList<double> offsets;
+    for (const double time : times)
+        offsets << time - start;
+    return offsets;
+}
+
 } // namespace
 
 class TestEndToEndSpeed : public QObject
@@ -102,26 +110,68 @@ void TestEndToEndSpeed::burstsShownOneASecondOldestFirst()
     // Three bytes a second arrive; the program takes one a second, in the order they came.
     EndToEnd run;
     QVERIFY(run.start({"--answer-poll", "never", "--speed", "10,20,30", "--speed-burst", "3"}));
+    const double clicked = monotonicNowMs(); // the program's ticks start after this
     QVERIFY(run.program.click(QStringLiteral("Form1.Command5")));
+    const double clickDone = monotonicNowMs(); // bytes sent after this are not cleared by it
+    // Each change is bracketed by two looks, one every 20 ms: it came after the last look that
+    // found the speed before it was asked, and before the first look that found the new speed
+    // was answered. A slow answer widens the bracket; it never moves a change out of it.
     QStringList seen;
-    QList<double> seenAtMs; // when each speed was first seen, asked every 20 ms
+    QList<double> notBefore; // per change: when the last look at the old speed was asked
+    QList<double> notAfter;  // per change: when the first look at the new speed was answered
+    QString shown = QStringLiteral("0 mph");
+    double lastAsked = clicked;
     QDeadlineTimer deadline(10000);
     while (seen.size() < 6 && !deadline.hasExpired()) {
         const double asked = monotonicNowMs();
         const QString speed = run.program.text(QStringLiteral("Form1.Speeds"));
-        if (speed != u"0 mph" && (seen.isEmpty() || seen.constLast() != speed)) {
+        const double answered = monotonicNowMs();
+        if (speed != shown) {
             seen << speed;
-            seenAtMs << asked;
+            notBefore << lastAsked;
+            notAfter << answered;
+            shown = speed;
         }
+        lastAsked = asked;
         QTest::qWait(20);
     }
     QCOMPARE(seen, QStringList({"10 mph", "20 mph", "30 mph", "10 mph", "20 mph", "30 mph"}));
-    // One a second: every change comes a tick after the one before. Seen from outside, each
-    // change is up to one question (20 ms and the answer's way back) late.
-    const QList<double> gaps = spacings(seenAtMs);
-    for (const double gap : gaps)
-        QVERIFY2(gap > 1000 - 60 && gap < 1000 + LatenessMs, qPrintable(describeTimes(gaps)));
-    QVERIFY2(qAbs(median(gaps) - 1000) < 40, qPrintable(describeTimes(gaps)));
+    double firstByte = -1; // the first the unit sent once the click was done
+    for (const LoggedByte &byte : run.unit.loggedBytes()) {
+        if (!byte.fromPc && byte.ms >= clickDone) {
+            firstByte = byte.ms;
+            break;
+        }
+    }
+    QVERIFY(firstByte >= 0);
+    qInfo("changes between %s and %s ms after the click; first byte %.1f ms after it",
+          qPrintable(describeTimes(offsetsFrom(notBefore, clicked))),
+          qPrintable(describeTimes(offsetsFrom(notAfter, clicked))), firstByte - clicked);
+    // One a second. The k-th change comes on a tick of its own, so not sooner than k seconds
+    // after the click; and at most k ticks (and a tick's lateness) after the first byte.
+    for (qsizetype k = 0; k < seen.size(); ++k) {
+        const double ticks = double(k + 1) * 1000;
+        QVERIFY2(notAfter[k] >= clicked + ticks,
+                 qPrintable(QStringLiteral("change %1 by %2 ms after the click")
+                                .arg(k + 1)
+                                .arg(notAfter[k] - clicked, 0, 'f', 1)));
+        QVERIFY2(notBefore[k] <= firstByte + ticks + LatenessMs,
+                 qPrintable(QStringLiteral("change %1 not before %2 ms after the first byte")
+                                .arg(k + 1)
+                                .arg(notBefore[k] - firstByte, 0, 'f', 1)));
+    }
+    // A tick apart: the longest each gap can have been is a tick, less what a late tick takes
+    // from it; over the five gaps together, less one tick's lateness.
+    for (qsizetype k = 1; k < seen.size(); ++k) {
+        QVERIFY2(notAfter[k] - notBefore[k - 1] >= 1000 - LatenessMs,
+                 qPrintable(QStringLiteral("changes %1 and %2 at most %3 ms apart")
+                                .arg(k)
+                                .arg(k + 1)
+                                .arg(notAfter[k] - notBefore[k - 1], 0, 'f', 1)));
+    }
+    const double longestSpan = notAfter.constLast() - notBefore.constFirst();
+    QVERIFY2(longestSpan >= 5000 - LatenessMs,
+             qPrintable(QStringLiteral("six changes within %1 ms").arg(longestSpan, 0, 'f', 1)));
     QVERIFY(run.program.quit());
 }
 

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <set>
@@ -16,6 +17,7 @@
 #include "ports/Form3.h"
 #include "serial/PortNames.h"
 #include "serial/Sio.h"
+#include "serial/SystemPorts.h"
 #include "support/PseudoTerminal.h"
 #include "testing/MemorySerialDevice.h"
 #include "unit/UnitPort.h"
@@ -57,6 +59,8 @@ private slots:
     void tooltipNamesTheChosenPortsDevice();
     void outcomeTipSaysWhatStandsInTheWay_data();
     void outcomeTipSaysWhatStandsInTheWay();
+    void outcomeTooltipSaysWhyThePortWouldNotOpen_data();
+    void outcomeTooltipSaysWhyThePortWouldNotOpen();
 
 private:
     // Types into the number field as a user would, after selecting its whole text;
@@ -368,6 +372,83 @@ void TestForm3::outcomeTipSaysWhatStandsInTheWay()
     QCOMPARE(lines[1], problem);
     QVERIFY2(lines.constLast().startsWith(QStringLiteral("COM3 is %1").arg(device)),
              qPrintable(tip));
+}
+
+void TestForm3::outcomeTooltipSaysWhyThePortWouldNotOpen_data()
+{
+    QTest::addColumn<QString>("device"); // what OMBREL_COM5 names
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("tooltip"); // %1: the device
+
+    const QString others = QStringLiteral("The system lists no other serial port.");
+    QTest::newRow("opens") << "pty"
+                           << "5"
+                           << "Port Open 5" << QString();
+    QTest::newRow("nothing there")
+        << "/nonexistent/ombrel-test-port"
+        << "5"
+        << "Could not open Port 5"
+        << "Nothing at %1: is the cable or its adapter plugged in?\nCOM5 is %1, and there is no "
+           "such device. Plug in the cable or its USB adapter, or choose the COM number it has: "
+           "ombrel-cli ports lists them.\nCOM5 is %1, set by OMBREL_COM5. " +
+               others;
+    QTest::newRow("not a serial port")
+        << "file"
+        << "5"
+        << "Could not open Port 5"
+        << "%1 is not a serial port\nCOM5 is %1, set by OMBREL_COM5. " + others;
+    // The other holder is a second port of this program on the same device, which the system's
+    // list leaves out but the variable names.
+    QTest::newRow("in use") << "pty in use"
+                            << "5"
+                            << "Could not open Port 5"
+                            << "No access to %1: in use by test_form3 (process " +
+                                   QString::number(QCoreApplication::applicationPid()) +
+                                   ")\nCOM5 is %1, set by OMBREL_COM5. COM6 is %1, set by "
+                                   "OMBREL_COM6: choose it in Options, Com Ports.";
+    QTest::newRow("not a COM port number")
+        << "pty"
+        << "1e9"
+        << "Could not open Port 1000000000"
+        << "1000000000 is not a COM port number: ports are numbered 1 to 256";
+}
+
+// The outcome's text is fixed; its tooltip says why the port would not open, what the doctor
+// finds wrong, then which device the number means and what else the system lists.
+void TestForm3::outcomeTooltipSaysWhyThePortWouldNotOpen()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, typed);
+    QFETCH(QString, outcome);
+    QFETCH(QString, tooltip);
+
+    setSystemSerialPortsSource([] { return QList<SerialPortEntry>(); });
+    PseudoTerminal unit;
+    QVERIFY(unit.isValid());
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QString path = device;
+    if (device.startsWith(u"pty"))
+        path = unit.slavePath();
+    else if (device == u"file")
+        path = file.fileName();
+    pointPortAt(5, path);
+    // Another port of this program, led to the same device, holds it.
+    UnitPort holder;
+    if (device == u"pty in use") {
+        pointPortAt(6, path);
+        holder.choose(6);
+        QVERIFY(holder.open().opened);
+    }
+
+    Form3::showWindow(port());
+    Form3 *form = Form3::instance();
+    typeOverNumber(typed);
+    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    resetSystemSerialPortsSource();
+    QCOMPARE(form->Text2->text(), outcome);
+    QCOMPARE(form->Text2->toolTip(), tooltip.arg(path));
 }
 
 QTEST_MAIN(TestForm3)
