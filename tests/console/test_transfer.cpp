@@ -632,17 +632,20 @@ void TransferTest::clockLineAfterATick_data()
 {
     QTest::addColumn<QString>("locale");
     // The long time without the time-zone name, two blanks, the short date: the time comes first,
-    // since the box shows the start of the line. Written out where the locale's formats are the
-    // same in every Qt version; elsewhere (empty) Qt's own formats change between versions, and
-    // only what the line must hold is checked.
+    // since the box shows the start of the line. Qt 6.4 and 6.8 word the zone differently (t,
+    // tttt) but agree on the rest, which is written out here, not asked of QLocale.
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("en_US") << "en_US"
                            << "9:05:07 AM  12/16/26";
     QTest::newRow("de_DE") << "de_DE"
                            << "09:05:07  16.12.26";
-    QTest::newRow("fi_FI") << "fi_FI" << QString();
-    QTest::newRow("zh_CN") << "zh_CN" << QString();
+    QTest::newRow("en_GB") << "en_GB"
+                           << "09:05:07  16/12/2026";
+    QTest::newRow("fi_FI") << "fi_FI"
+                           << "9.05.07  16.12.2026";
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "09:05:07  2026/12/16";
 }
 
 // The clock line after a speed tick at 09:05:07 on 16 December 2026, in the user's locale.
@@ -657,22 +660,10 @@ void TransferTest::clockLineAfterATick()
 
     console->Command5_Click();
     console->Timer1_Timer();
-    const QString clock = view->clock;
-    if (!expected.isEmpty()) {
-        QCOMPARE(clock, expected);
-        return;
-    }
-    // Time, two blanks, the locale's short date; the time has its minutes and seconds and no
-    // time-zone name, which the locale's long time format would add.
-    const QString date = user.toString(when.date(), QLocale::ShortFormat);
-    QVERIFY2(clock.endsWith(QStringLiteral("  ") + date), qPrintable(clock));
-    const QString time = clock.chopped(date.size() + 2);
-    QVERIFY2(time.contains(QStringLiteral("05")) && time.contains(QStringLiteral("07")),
-             qPrintable(time));
+    QCOMPARE(view->clock, expected);
+    // The locale's own long time names the zone, which the line leaves out.
     QVERIFY2(user.toString(when, user.timeFormat(QLocale::LongFormat)).contains(u"UTC"),
              "the long format names the zone");
-    QVERIFY2(!time.contains(u"UTC") && !time.contains(u"GMT"), qPrintable(time));
-    QCOMPARE(time, time.trimmed());
 }
 
 QTEST_GUILESS_MAIN(TransferTest)
