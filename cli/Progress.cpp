@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "EscapedText.h"
 #include "Terminal.h"
 
 Progress::Progress() : m_enabled(errorIsTerminal()) {}
@@ -12,7 +13,8 @@ void Progress::show(const QString &text)
         return;
     m_shown = text;
     // Back to the start of the line, the text, then clear what an older, longer text left.
-    std::fprintf(stderr, "\r%s\033[K", text.toLocal8Bit().constData());
+    // A status text may carry a device's name, which comes from outside the program.
+    std::fprintf(stderr, "\r%s\033[K", escaped(text).toLocal8Bit().constData());
     std::fflush(stderr);
     m_lineOpen = true;
 }
@@ -30,6 +32,7 @@ void Progress::finish()
 void printError(Progress &progress, const QString &text)
 {
     progress.finish();
-    std::fprintf(stderr, "ombrel-cli: %s\n", text.toLocal8Bit().constData());
+    // Idempotent: what was escaped already stays as it is.
+    std::fprintf(stderr, "ombrel-cli: %s\n", escapedLines(text).toLocal8Bit().constData());
     std::fflush(stderr);
 }
