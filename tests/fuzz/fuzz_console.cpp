@@ -115,7 +115,7 @@ bool isStatusText(const QString &status)
         "|Reset sent to remote 0|Port 1 lost, check the cable"
         "|Port 1 is not open: see Options, Com Ports"
         "|Upload interrupted after [0-5] of 6: the unit may hold a mix, send again"
-        "|Download interrupted after [1-5] of 6: the unit kept its settings, read again"
+        "|Download interrupted after [0-5] of 6: the unit kept its settings, read again"
         "|Download refused, noise on the line: read again)$"));
     return texts.match(status).hasMatch();
 }
