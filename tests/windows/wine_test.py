@@ -47,9 +47,11 @@ EARLY_MS, LATE_MS, MEDIAN_MS, MEDIAN_GAPS = 15, 250, 10, 5
 
 # An idle window is measured this long, after settling this long, this many times in each state;
 # with its port open it may cost this much more than with no port: the ratio, or the slack where
-# both are small (CPU time comes in 10 ms ticks).
-IDLE_SECONDS, IDLE_SETTLE_SECONDS, IDLE_ROUNDS = 10, 2, 2
-IDLE_RATIO, IDLE_CPU_SLACK, IDLE_WAKEUP_SLACK = 1.10, 0.03, 5
+# both are small (CPU time comes in 10 ms ticks). On a quiet machine the two differ by less than
+# the ratio; with every core busy Wine's own wake-ups vary by some 20 a second between runs,
+# while a timer looking at the port costs a hundred and more.
+IDLE_SECONDS, IDLE_SETTLE_SECONDS, IDLE_ROUNDS = 10, 2, 3
+IDLE_RATIO, IDLE_CPU_SLACK, IDLE_WAKEUP_SLACK = 1.10, 0.05, 25
 
 MAIN_TITLE = "Kovanstrel 95+ Tarrowin Config"
 PRODUCT = "Tarrowin Config"
